@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "data/CSV.h"
+#include "data/DateTimeFormat.h"
+#include "data/ProductRecord.h"
+#include "data/ProgressBar.h"
+#include "data/RegionalSettings.h"
+
+namespace tarvonix {
+
+// The CSV imports of one run. It owns the state that lives for the whole run: the row being
+// converted, the buffer in which records are built, and the counter that numbers products without
+// a usable PLU, which goes on across every conversion of the run.
+//
+// Every failure throws RunError with the text the user is shown; the output keeps the records of
+// the rows before the failing one.
+class Conversions {
+public:
+    Conversions(QString workingFolder, RegionalSettings settings, ProgressBar& bar);
+
+    // Products CSV into `outputName` ("products.dat" or "products.add") in the working folder.
+    void ImportProducts(const QString& csvPath, const QString& outputName);
+    // Messages CSV into "text.dat"; each data row rewrites the file.
+    void ImportTexts(const QString& csvPath);
+
+    // One products record from RowFields into RecordBuffer; returns its length.
+    size_t EncodeProductRow();
+    // Rewrites "text.dat" from RowFields.
+    void WriteTextDat();
+
+    FieldList RowFields;
+    RecordBuffer Buffer{};
+    int32_t AutoPlu = 1;
+
+private:
+    std::string_view Field(size_t index) const;
+    // Creates "convert.log" afresh and returns its path; the size line follows once the CSV opened.
+    QString StartConvertLog();
+    void WriteConvertLog(const QString& path, qint64 csvSize);
+
+    QString folder_;
+    RegionalSettings settings_;
+    DateTimeFormat dateFormat_;
+    ProgressBar& bar_;
+    FieldList lines_;  // scratch for the lines of a text
+};
+
+}  // namespace tarvonix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tarvonix {
+
+// The platform's error for a file that cannot be opened, as the user is shown it.
+[[noreturn]] void ThrowFileError(const QFile& file);
+
+// Reads a text file line by line through a fixed buffer, so memory does not grow with the file.
+// A line ends at LF or CR LF; the break is not part of the line. A final line break adds no line.
+class LineReader {
+public:
+    explicit LineReader(const QString& path);  // throws RunError when it cannot be opened
+    bool AtEnd();
+    std::string_view ReadLine();  // valid until the next call
+
+private:
+    bool Fill();
+
+    QFile file_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+};
+
+// Reads a byte file through a fixed buffer; reading past its end is "Read beyond end of file".
+class ByteReader {
+public:
+    explicit ByteReader(const QString& path);  // throws RunError when it cannot be opened
+    bool AtEnd();
+    // The next `count` bytes, valid until the next call. Throws when fewer are left.
+    const uint8_t* Read(size_t count);
+    // As Read, but returns nullptr when fewer than `count` bytes are left.
+    const uint8_t* TryRead(size_t count);
+    uint8_t Byte() { return *Read(1); }
+
+private:
+    bool Ensure(size_t count);
+
+    QFile file_;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+};
+
+// Creates (or truncates) a file and writes it through a buffer. What was appended is written out
+// also when the writer is destroyed by an error, so the rows before a failure are kept.
+class BufferedWriter {
+public:
+    explicit BufferedWriter(const QString& path);  // throws RunError when it cannot be created
+    ~BufferedWriter();
+    BufferedWriter(const BufferedWriter&) = delete;
+    BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+    void Append(const void* data, size_t size);
+    void Append(std::string_view text) { Append(text.data(), text.size()); }
+    void Close();
+
+private:
+    void Flush();
+
+    QFile file_;
+    std::string buffer_;
+};
+
+}  // namespace tarvonix

@@ -1,0 +1,176 @@
+#include <QFileInfo>
+#include <cstring>
+
+#include "data/Conversions.h"
+#include "data/FileIO.h"
+#include "data/Numbers.h"
+#include "data/RunError.h"
+#include "data/WorkingFiles.h"
+
+namespace tarvonix {
+namespace {
+
+namespace R = ProductRecord;
+
+// The first byte is the remainder by 256 with the sign of the value, which must be a byte; the
+// others come from the 32-bit pattern. So a negative value is an error unless a multiple of 256.
+void WriteLittleEndian(uint8_t* out, int64_t value, int bytes) {
+    const int64_t first = value % 256;
+    if (first < 0)
+        throw RunError(RangeCheckError);
+    out[0] = uint8_t(first);
+    uint32_t pattern = uint32_t(value);
+    for (int i = 1; i < bytes; ++i) {
+        pattern >>= 8;
+        out[i] = uint8_t(pattern & 0xFF);
+    }
+}
+
+uint8_t ByteColumn(std::string_view text) {
+    const int32_t value = ParseInt32(text).value_or(0);
+    if (value < 0 || value > 255)
+        throw RunError(RangeCheckError);
+    return uint8_t(value);
+}
+
+}  // namespace
+
+Conversions::Conversions(QString workingFolder, RegionalSettings settings, ProgressBar& bar)
+    : folder_(std::move(workingFolder)),
+      settings_(std::move(settings)),
+      dateFormat_(settings_.shortDateFormat, settings_.longTimeFormat),
+      bar_(bar) {}
+
+std::string_view Conversions::Field(size_t index) const {
+    if (index >= RowFields.size())
+        throw RunError(QByteArray("List index out of bounds (") +
+                       QByteArray::number(qulonglong(index)) + ')');
+    return RowFields[index];
+}
+
+QString Conversions::StartConvertLog() {
+    const QString path = WorkingFilePath(folder_, QStringLiteral("convert.log"));
+    BufferedWriter(path).Close();
+    return path;
+}
+
+void Conversions::WriteConvertLog(const QString& path, qint64 csvSize) {
+    BufferedWriter log(path);
+    log.Append(std::to_string(csvSize));
+    log.Append("\r\n");
+}
+
+void Conversions::ImportProducts(const QString& csvPath, const QString& outputName) {
+    RowFields.clear();
+    const qint64 size = QFileInfo(csvPath).size();
+    const QString logPath = StartConvertLog();
+    LineReader csv(csvPath);
+    BufferedWriter output(WorkingFilePath(folder_, outputName));
+    WriteConvertLog(logPath, size);
+    if (size > 0 && !csv.AtEnd()) {
+        bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row, whatever it holds
+        while (!csv.AtEnd()) {
+            const std::string_view line = csv.ReadLine();
+            SplitFields(line, RowFields);
+            const size_t n = EncodeProductRow();
+            output.Append(Buffer.data(), n);
+            bar_.AddPartsComplete(qint64(line.size()));
+        }
+    }
+    output.Close();
+    RowFields.clear();
+}
+
+size_t Conversions::EncodeProductRow() {
+    uint8_t* const b = Buffer.data();
+
+    // The columns are read in this order; it decides which index a short row reports.
+    int32_t plu = ParseInt32(Field(0)).value_or(-1);
+    if (plu < 1)
+        plu = AutoPlu++;
+    WriteLittleEndian(b + R::Plu, plu, 4);
+
+    uint8_t flags = Field(12) == "1" ? R::CenteringBit : 0;
+    if (Field(1) == "1")
+        flags |= R::TypeBit;
+    b[R::Flags] = flags;
+    b[R::InfoType] = Field(15) == "1" ? 1 : 0;
+
+    b[R::LabelNumber] = ByteColumn(Field(2));
+    b[R::BarcodeNumber] = ByteColumn(Field(3));
+    b[R::BarcodePrefix] = ByteColumn(Field(4));
+
+    // Both "." and "," stand for the decimal separator; the message quotes the replaced text.
+    const std::string_view priceText = Field(5);
+    char price[64];
+    std::string longPrice;
+    char* replaced = price;
+    if (priceText.size() > sizeof price) {
+        longPrice.resize(priceText.size());
+        replaced = longPrice.data();
+    }
+    for (size_t i = 0; i < priceText.size(); ++i) {
+        const char c = priceText[i];
+        replaced[i] = c == '.' || c == ',' ? settings_.decimalSeparator : c;
+    }
+    const std::string_view priceReplaced(replaced, priceText.size());
+    const auto priceValue =
+        ParsePrice(priceReplaced, settings_.decimalSeparator, settings_.currencyDecimals);
+    if (!priceValue)
+        throw RunError(QByteArray("'") +
+                       QByteArray(priceReplaced.data(), qsizetype(priceReplaced.size())) +
+                       "' is not a valid floating point value");
+    WriteLittleEndian(b + R::Price, *priceValue, 4);
+
+    WriteLittleEndian(b + R::Tare, ParseInt32(Field(6)).value_or(0), 4);
+    WriteLittleEndian(b + R::Code, ParseInt32(Field(7)).value_or(0), 4);
+
+    const std::string_view bestBefore = Field(8);
+    if (bestBefore.empty() || bestBefore == "0" || bestBefore.front() == ' ') {
+        std::memset(b + R::BestBefore, 0, 6);
+    } else {
+        const auto date = dateFormat_.Parse(bestBefore);
+        if (!date)
+            throw RunError(QByteArray("'") +
+                           QByteArray(bestBefore.data(), qsizetype(bestBefore.size())) +
+                           "' is not a valid date and time");
+        b[R::BestBefore + 0] = uint8_t(date->year % 100);
+        b[R::BestBefore + 1] = uint8_t(date->month);
+        b[R::BestBefore + 2] = uint8_t(date->day);
+        b[R::BestBefore + 3] = uint8_t(date->hour);
+        b[R::BestBefore + 4] = uint8_t(date->minute);
+        b[R::BestBefore + 5] = uint8_t(date->second);
+    }
+
+    const int64_t shelfLife = ParseInt64(Field(9)).value_or(0);
+    if (shelfLife < 0 || shelfLife > 0xFFFFFFFFFFFFLL)
+        throw RunError(RangeCheckError);
+    for (int i = 0; i < 6; ++i)
+        b[R::ShelfLife + i] = uint8_t(uint64_t(shelfLife) >> (8 * i));
+
+    const std::string_view certificate = Field(10);
+    std::memcpy(b + R::Certificate, certificate.size() == 4 ? certificate.data() : "    ", 4);
+
+    WriteLittleEndian(b + R::Group, ParseInt32(Field(11)).value_or(0), 2);
+    b[R::Reserved] = 0;
+    b[R::Reserved + 1] = 0;
+
+    size_t p = R::Texts;
+    p = WriteTextBlock(Buffer, p, Field(13), lines_);
+    p = WriteTextBlock(Buffer, p, Field(14), lines_);
+    p = WriteTextBlock(Buffer, p, Field(16), lines_);
+
+    if (p > RecordBufferSize - 1)
+        throw RunError(RangeCheckError);
+    const size_t n = p + 1;
+    b[R::Length] = uint8_t((n - 6) & 0xFF);
+    b[R::Length + 1] = uint8_t((n - 6) >> 8);
+    // The checksum counts every byte before it as it stands, the length field included.
+    unsigned sum = 0;
+    for (size_t i = 0; i < p; ++i)
+        sum += b[i];
+    b[p] = uint8_t(sum);
+    return n;
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "data/CSV.h"
+
+namespace tarvonix {
+
+// Byte layout of a products record ("products.dat", "products.add", a scale's "Products.dat").
+// Multi-byte numbers are little-endian. The three texts follow the fixed head as text blocks,
+// then one checksum byte.
+namespace ProductRecord {
+inline constexpr size_t Plu = 0;             // 4
+inline constexpr size_t Length = 4;          // 2: bytes after this field, checksum included
+inline constexpr size_t Flags = 6;           // bit 0 centering, bit 1 type
+inline constexpr size_t InfoType = 7;        // 1
+inline constexpr size_t LabelNumber = 8;     // 1
+inline constexpr size_t BarcodeNumber = 9;   // 1
+inline constexpr size_t BarcodePrefix = 10;  // 1
+inline constexpr size_t Price = 11;          // 4, hundredths
+inline constexpr size_t Tare = 15;           // 4
+inline constexpr size_t Code = 19;           // 4
+inline constexpr size_t BestBefore = 23;     // 6: year % 100, month, day, hour, minute, second
+inline constexpr size_t ShelfLife = 29;      // 6, unsigned 48-bit
+inline constexpr size_t Certificate = 35;    // 4 characters
+inline constexpr size_t Group = 39;          // 2
+inline constexpr size_t Reserved = 41;       // 2
+inline constexpr size_t Texts = 43;          // name, content, info
+
+inline constexpr uint8_t CenteringBit = 0x01;
+inline constexpr uint8_t TypeBit = 0x02;
+}  // namespace ProductRecord
+
+// Text blocks: per line a segment 00, length (0..255), the characters, then 0C when another line
+// follows or 0D after the last one.
+inline constexpr uint8_t SegmentHead = 0x00;
+inline constexpr uint8_t SegmentContinues = 0x0C;
+inline constexpr uint8_t SegmentEnds = 0x0D;
+
+// The one area in which products and messages records are built; no record is longer.
+inline constexpr size_t RecordBufferSize = 4097;
+using RecordBuffer = std::array<uint8_t, RecordBufferSize>;
+
+// Writes `text`, split at "|", as a text block at `position`; returns the next free position.
+// "Range check error" for a line over 255 characters or a record that would outgrow the buffer.
+size_t WriteTextBlock(RecordBuffer& buffer,
+                      size_t position,
+                      std::string_view text,
+                      FieldList& lines);
+
+}  // namespace tarvonix

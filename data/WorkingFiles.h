@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvonix {
+
+// The working files of the program live in one folder, and their names are matched without
+// regard to case: "products.dat" written by an import and "Products.dat" received from a scale
+// are one file. Every open, create, existence test, rename and delete of a working file goes
+// through these helpers.
+
+// The path of the file named `name` in `folder`: an existing file whose name matches under any
+// case (the exact spelling preferred), otherwise `folder`/`name` as spelled.
+QString WorkingFilePath(const QString& folder, const QString& name);
+
+bool WorkingFileExists(const QString& folder, const QString& name);
+
+// Removes every file of `folder` whose name matches `name` under any case; true when one was.
+bool RemoveWorkingFile(const QString& folder, const QString& name);
+
+// Names of the files of `folder` that match the wildcard `pattern` ("transact*.*") under any case.
+QStringList MatchWorkingFiles(const QString& folder, const QString& pattern);
+
+// Renames `from` to `to` within `folder` without replacing: fails when `from` is missing or a file
+// named `to` exists under any case.
+bool RenameWorkingFile(const QString& folder, const QString& from, const QString& to);
+
+}  // namespace tarvonix
