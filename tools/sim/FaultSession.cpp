@@ -1,0 +1,46 @@
+#include "tools/sim/FaultSession.h"
+
+#include "protocol/ScaleFrame.h"
+
+namespace tarvonix {
+
+namespace {
+
+constexpr quint8 CommandOpen = 0x80;
+
+}  // namespace
+
+FaultSession::FaultSession(const FaultOptions& options) : options_(options) {
+    Restart();
+}
+
+void FaultSession::Restart() {
+    requests_ = 0;
+    dropped_ = options_.dropAfter == 0;
+    random_.seed(options_.seed);
+}
+
+FaultDecision FaultSession::Apply(QByteArrayView request, QByteArray reply) {
+    if (request.size() > 5 && quint8(request[5]) == CommandOpen)
+        Restart();
+    ++requests_;
+    // A serial line cannot be dropped: the scale keeps quiet until the next exchange instead.
+    if (dropped_ || (options_.silentAfter >= 0 && requests_ > options_.silentAfter))
+        return {};
+    FaultDecision decision;
+    if (options_.garbageAfter >= 0 && requests_ > options_.garbageAfter && !reply.isEmpty()) {
+        for (char& byte : reply)
+            byte = char(random_() & 0xFF);
+        // Never the frame header, so that a reader judges the bytes as they came.
+        if (reply[0] == FrameHeader[0])
+            reply[0] = char(~reply[0]);
+    }
+    decision.reply = std::move(reply);
+    if (options_.dropAfter > 0 && requests_ >= options_.dropAfter) {
+        decision.closeAfter = true;
+        dropped_ = true;
+    }
+    return decision;
+}
+
+}  // namespace tarvonix

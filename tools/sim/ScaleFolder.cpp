@@ -1,0 +1,65 @@
+#include "tools/sim/ScaleFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tarvonix {
+
+ScaleFolder::ScaleFolder(QString folder) : folder_(std::move(folder)) {}
+
+QString ScaleFolder::PathOf(const char* name) const {
+    const QString wanted = QString::fromLatin1(name);
+    const QDir dir(folder_);
+    if (dir.exists(wanted))
+        return dir.filePath(wanted);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return dir.filePath(wanted);
+}
+
+std::optional<qint64> ScaleFolder::Size(const char* name) const {
+    const QFileInfo info(PathOf(name));
+    if (!info.isFile())
+        return std::nullopt;
+    return info.size();
+}
+
+std::optional<QByteArray> ScaleFolder::Read(const char* name) const {
+    QFile file(PathOf(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QByteArray> ScaleFolder::ReadPart(const char* name,
+                                                qint64 offset,
+                                                qint64 count) const {
+    QFile file(PathOf(name));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return std::nullopt;
+    return file.read(count);
+}
+
+bool ScaleFolder::WriteFrom(const char* name, qint64 offset, QByteArrayView bytes) {
+    QFile file(PathOf(name));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (file.size() != offset && !file.resize(offset))
+        return false;
+    return file.seek(offset) && file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+void ScaleFolder::Remove(const char* name) {
+    const QString wanted = QString::fromLatin1(name);
+    QDir dir(folder_);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            dir.remove(entry);
+    }
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarvonix {
+
+// The folder that holds a simulated scale's files. Names are matched without regard to case,
+// as the program does with its own working files, so "products.dat" made by an import can be
+// dropped in as it is.
+class ScaleFolder {
+public:
+    explicit ScaleFolder(QString folder);
+
+    const QString& Path() const { return folder_; }
+
+    // Size of the file, or nullopt when it does not exist.
+    std::optional<qint64> Size(const char* name) const;
+    std::optional<QByteArray> Read(const char* name) const;
+    // `count` bytes from `offset` (fewer at the end of the file).
+    std::optional<QByteArray> ReadPart(const char* name, qint64 offset, qint64 count) const;
+
+    // Cuts the file to `offset` bytes (creating it when missing) and appends `bytes` there.
+    bool WriteFrom(const char* name, qint64 offset, QByteArrayView bytes);
+    bool Replace(const char* name, QByteArrayView bytes) { return WriteFrom(name, 0, bytes); }
+    // Removes every file whose name matches `name` without regard to case.
+    void Remove(const char* name);
+
+private:
+    // The existing file of that name in any case, else the name as given.
+    QString PathOf(const char* name) const;
+
+    QString folder_;
+};
+
+}  // namespace tarvonix

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <functional>
+#include <memory>
+
+namespace tarvonix {
+
+// Turns SIGINT and SIGTERM into a call on the event loop (through a pipe the handler writes
+// to), so the simulator ends by its normal path and removes what it made.
+class SignalWatcher : public QObject {
+public:
+    explicit SignalWatcher(std::function<void()> onSignal, QObject* parent = nullptr);
+    ~SignalWatcher() override;
+
+    bool Install();
+
+private:
+    std::function<void()> onSignal_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace tarvonix
