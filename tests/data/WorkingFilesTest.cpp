@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "Support.h"
+#include "data/WorkingFiles.h"
+
+using namespace tarvonix;
+
+TEST(WorkingFiles, NamesMatchUnderAnyCase) {
+    test::Folder folder;
+    folder.write(QStringLiteral("Products.dat"), "x");
+    EXPECT_EQ(WorkingFilePath(folder.path(), QStringLiteral("products.dat")),
+              folder.file(QStringLiteral("Products.dat")));
+    EXPECT_EQ(WorkingFilePath(folder.path(), QStringLiteral("text.dat")),
+              folder.file(QStringLiteral("text.dat")));
+    EXPECT_TRUE(WorkingFileExists(folder.path(), QStringLiteral("PRODUCTS.DAT")));
+
+    folder.write(QStringLiteral("products.dat"), "y");  // the exact spelling wins
+    EXPECT_EQ(WorkingFilePath(folder.path(), QStringLiteral("products.dat")),
+              folder.file(QStringLiteral("products.dat")));
+    EXPECT_TRUE(RemoveWorkingFile(folder.path(), QStringLiteral("PRODUCTS.dat")));
+    EXPECT_TRUE(folder.names().isEmpty());
+    EXPECT_FALSE(RemoveWorkingFile(folder.path(), QStringLiteral("products.dat")));
+}
+
+TEST(WorkingFiles, PatternAndRename) {
+    test::Folder folder;
+    for (const char* name : {"Transact_old.csv", "TRANSACT.DAT", "transactions", "Text.dat"})
+        folder.write(QString::fromLatin1(name), "x");
+    EXPECT_EQ(MatchWorkingFiles(folder.path(), QStringLiteral("transact*.*")),
+              QStringList({QStringLiteral("TRANSACT.DAT"), QStringLiteral("Transact_old.csv")}));
+
+    EXPECT_FALSE(RenameWorkingFile(folder.path(), QStringLiteral("text.dat"),
+                                   QStringLiteral("transact.dat")));
+    EXPECT_TRUE(
+        RenameWorkingFile(folder.path(), QStringLiteral("text.dat"), QStringLiteral("New.dat")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("New.dat")));
+    EXPECT_FALSE(
+        RenameWorkingFile(folder.path(), QStringLiteral("text.dat"), QStringLiteral("Other.dat")));
+}
