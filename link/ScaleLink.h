@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDeadlineTimer>
+
+namespace tarvonix {
+
+// The way bytes reach one scale. Sending a frame and gathering its reply are written once over
+// this (protocol/ScaleExchange.h); a backend only moves bytes.
+class ScaleLink {
+public:
+    virtual ~ScaleLink() = default;
+
+    // Drops what already waits to be read, such as a late answer to an earlier request.
+    virtual void DiscardInput() = 0;
+    // Writes one whole frame; false when the link is broken.
+    virtual bool Write(QByteArrayView frame) = 0;
+    // One reply read: what the link delivers first. TCP waits until something arrives or `bound`
+    // passes; a serial line reads once with its own time-outs.
+    virtual QByteArray ReadOnce(QDeadlineTimer bound) = 0;
+    // The next piece of a reply that came in parts: returns at the first bytes, or empty once
+    // `bound` passes.
+    virtual QByteArray ReadMore(QDeadlineTimer bound) = 0;
+    // A broken link stays broken: it writes nothing and every read returns empty at once.
+    virtual bool IsBroken() const = 0;
+};
+
+}  // namespace tarvonix

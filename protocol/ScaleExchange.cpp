@@ -1,0 +1,65 @@
+#include "protocol/ScaleExchange.h"
+
+#include "link/ScaleLink.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "protocol/RequestBuffer.h"
+#include "protocol/ScaleFrame.h"
+
+#include <algorithm>
+
+namespace tarvonix {
+
+bool SendFrame(ScaleLink& link, quint8 command, qsizetype parameterCount) {
+    const QByteArray frame = BuildRequestFrame(command, parameterCount);
+    if (frame.isEmpty())
+        return false;
+    link.DiscardInput();
+    return link.Write(frame);
+}
+
+bool SendFrameTcp(TcpLink& tcp, quint8 command, qsizetype parameterCount) {
+    return SendFrame(tcp, command, parameterCount);
+}
+
+qint64 SendFrameSerial(quint8 command, qsizetype parameterCount) {
+    const QByteArray frame = BuildRequestFrame(command, parameterCount);
+    if (frame.isEmpty())
+        return 0;
+    DiscardPortInput();
+    return WritePort(frame);
+}
+
+qsizetype MissingFrameBytes(QByteArrayView received) {
+    constexpr qsizetype LengthEnd = 5;  // header and length field
+    const QByteArrayView header(FrameHeader, 3);
+    if (received.isEmpty() ||
+        !header.startsWith(received.first(std::min<qsizetype>(received.size(), 3))))
+        return 0;
+    if (received.size() < LengthEnd)
+        return LengthEnd - received.size();
+    return std::max<qsizetype>(0, ExpectedFrameSize(received) - received.size());
+}
+
+QByteArray ReadReply(ScaleLink& link, QDeadlineTimer bound) {
+    QByteArray reply = link.ReadOnce(bound);
+    while (!reply.isEmpty() && MissingFrameBytes(reply) > 0 && !bound.hasExpired() &&
+           !link.IsBroken()) {
+        const QByteArray piece = link.ReadMore(std::min(bound, QDeadlineTimer(ReplyPieceGapMs)));
+        if (piece.isEmpty())
+            break;
+        reply += piece;
+    }
+    return reply;
+}
+
+QByteArray AwaitReply(ScaleLink& link, int limitMs) {
+    const QDeadlineTimer limit(limitMs);
+    QByteArray reply;
+    do {
+        reply = ReadReply(link, limit);
+    } while (reply.isEmpty() && !limit.hasExpired() && !link.IsBroken());
+    return reply;
+}
+
+}  // namespace tarvonix

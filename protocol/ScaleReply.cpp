@@ -1,0 +1,49 @@
+#include "protocol/ScaleReply.h"
+
+#include "protocol/ScaleFrame.h"
+
+namespace tarvonix {
+namespace {
+
+constexpr qsizetype BlockCountOffset = 7;
+constexpr qsizetype DataCountOffset = 11;
+constexpr qsizetype DataOffset = 13;
+
+quint8 ReplyCode(QByteArrayView reply) {
+    return quint8(reply[ReplyCodeOffset]);
+}
+
+}  // namespace
+
+BlockVerdict JudgeBlockWriteReply(QByteArrayView reply) {
+    if (reply.size() < MinimumReplySize)
+        return BlockVerdict::NoReply;
+    return ReplyCode(reply) == ReplyRefused ? BlockVerdict::Refused : BlockVerdict::Accepted;
+}
+
+BlockReadReply JudgeBlockReadReply(QByteArrayView reply) {
+    BlockReadReply judged;
+    if (reply.size() < MinimumReplySize) {
+        judged.status = BlockReadStatus::NoReply;
+        return judged;
+    }
+    if (ReplyCode(reply) == ReplyNoSuchFile) {
+        judged.status = BlockReadStatus::NoSuchBlock;
+        return judged;
+    }
+    if (reply.size() < DataOffset) {
+        judged.status = BlockReadStatus::Malformed;
+        return judged;
+    }
+    const quint16 dataCount = ReadU16(reply, DataCountOffset);
+    if (DataOffset + dataCount > reply.size()) {
+        judged.status = BlockReadStatus::Malformed;
+        return judged;
+    }
+    judged.status = BlockReadStatus::Block;
+    judged.blockCount = ReadU16(reply, BlockCountOffset);
+    judged.data = reply.sliced(DataOffset, dataCount).toByteArray();
+    return judged;
+}
+
+}  // namespace tarvonix

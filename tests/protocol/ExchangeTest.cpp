@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "link/ScaleLink.h"
+#include "protocol/RequestBuffer.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleExchange.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+using namespace tarvonix;
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// A link without a socket. `waiting` holds the pieces the link would deliver, one per read; an
+// empty piece is a read that found nothing. Each write queues the next scripted reply.
+class ScriptedLink : public ScaleLink {
+public:
+    QList<QByteArray> waiting;
+    QList<QList<QByteArray>> replies;
+    QList<QByteArray> written;
+    QList<qint64> moreBoundsMs;
+    int reads = 0;
+    bool broken = false;
+
+    void DiscardInput() override { waiting.clear(); }
+    bool Write(QByteArrayView frame) override {
+        if (broken)
+            return false;
+        written.append(frame.toByteArray());
+        if (!replies.isEmpty())
+            waiting += replies.takeFirst();
+        return true;
+    }
+    QByteArray ReadOnce(QDeadlineTimer) override { return Next(); }
+    QByteArray ReadMore(QDeadlineTimer bound) override {
+        moreBoundsMs.append(bound.remainingTime());
+        return Next();
+    }
+    bool IsBroken() const override { return broken; }
+
+private:
+    QByteArray Next() {
+        ++reads;
+        return broken || waiting.isEmpty() ? QByteArray() : waiting.takeFirst();
+    }
+};
+
+// A 133 reply of block 1 of 1 with three data bytes.
+const QByteArray Block = Hex("F855CE0A00 85 01 0100 0100 0300 414243 0000");
+
+}  // namespace
+
+TEST(ScaleExchange, StaleBytesAreDroppedBeforeTheRequest) {
+    ScriptedLink link;
+    link.waiting = {Hex("F855CE010080"), Hex("8000")};  // a late answer to an earlier request
+    link.replies = {{Block}};
+    ASSERT_TRUE(SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
+    EXPECT_EQ(link.written, QList<QByteArray>{Hex("F855CE06008501000001004D57")});
+    EXPECT_EQ(ReadReply(link), Block);
+}
+
+TEST(ScaleExchange, GathersAFrameFromPieces) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> pieces;
+        QByteArray reply;
+        int reads;
+    };
+    const Case cases[] = {
+        {"whole at once", {Block}, Block, 1},
+        {"two pieces", {Block.first(9), Block.sliced(9)}, Block, 2},
+        {"cut inside the header", {Block.first(2), Block.sliced(2, 5), Block.sliced(7)}, Block, 3},
+        // The length field promises 16 bytes more than ever come: after one silent wait the
+        // bytes are judged as they are.
+        {"wrong length field",
+         {Hex("F855CE1A00 85 01 0100 0100 0300 414243 0000"), {}},
+         Hex("F855CE1A00 85 01 0100 0100 0300 414243 0000"),
+         2},
+        {"length field promising less",
+         {Hex("F855CE0100 85 01 0100 0100"), Hex("EE")},
+         Hex("F855CE0100 85 01 0100 0100"),
+         1},
+        {"not a frame", {Hex("0102"), Hex("0304")}, Hex("0102"), 1},
+        {"nothing", {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link;
+        link.waiting = c.pieces;
+        EXPECT_EQ(ReadReply(link).toHex(' '), c.reply.toHex(' ')) << c.name;
+        EXPECT_EQ(link.reads, c.reads) << c.name;
+    }
+}
+
+TEST(ScaleExchange, EachPieceWaitsAtMost200MsAndNeverPastTheBound) {
+    ScriptedLink link;
+    link.waiting = {Block.first(6), Block.sliced(6, 3), Block.sliced(9)};
+    EXPECT_EQ(ReadReply(link, QDeadlineTimer(2000)), Block);
+    ASSERT_EQ(link.moreBoundsMs.size(), 2);
+    for (qint64 bound : link.moreBoundsMs)
+        EXPECT_LE(bound, ReplyPieceGapMs);
+
+    link.waiting = {Block.first(6), Block.sliced(6)};
+    link.moreBoundsMs.clear();
+    EXPECT_EQ(ReadReply(link, QDeadlineTimer(120)), Block);
+    ASSERT_EQ(link.moreBoundsMs.size(), 1);
+    EXPECT_LE(link.moreBoundsMs[0], 120);
+
+    // Once the bound has passed, what arrived is the reply.
+    link.waiting = {Block.first(6), Block.sliced(6)};
+    EXPECT_EQ(ReadReply(link, QDeadlineTimer(0)), Block.first(6));
+}
+
+TEST(ScaleExchange, AwaitReplyReadsAgainUntilSomethingArrives) {
+    ScriptedLink link;
+    link.waiting = {{}, {}, Block};
+    EXPECT_EQ(AwaitReply(link, 2000), Block);
+    EXPECT_EQ(link.reads, 3);
+
+    ScriptedLink silent;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(AwaitReply(silent, 100).isEmpty());
+    EXPECT_GE(clock.elapsed(), 100);
+}
+
+TEST(ScaleExchange, ABrokenLinkNeitherSendsNorWaits) {
+    ScriptedLink link;
+    link.broken = true;
+    EXPECT_FALSE(SendFrame(link, CommandOpen, 0));
+    EXPECT_TRUE(link.written.isEmpty());
+    EXPECT_TRUE(ReadReply(link).isEmpty());
+    EXPECT_TRUE(AwaitReply(link, 60000).isEmpty());  // returns at once, not after a minute
+    EXPECT_EQ(link.reads, 2);
+}

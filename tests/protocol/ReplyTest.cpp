@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "protocol/ScaleExchange.h"
+#include "protocol/ScaleReply.h"
+
+using namespace tarvonix;
+
+// Replies are written out by hand from the command table, not made by our own frame builder,
+// so that a mistake shared by the builder and the judging cannot hide.
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+}  // namespace
+
+TEST(ScaleReply, BlockWriteVerdicts) {
+    struct Case {
+        QByteArray reply;
+        BlockVerdict verdict;
+    };
+    const Case cases[] = {
+        {{}, BlockVerdict::NoReply},
+        {Hex("F855CE0100"), BlockVerdict::NoReply},     // 5 bytes
+        {Hex("F855CE010082"), BlockVerdict::Accepted},  // exactly 6 bytes
+        {Hex("F855CE010043"), BlockVerdict::Refused},
+        {Hex("F855CE0100434300"), BlockVerdict::Refused},
+        // Neither the header nor the CRC is looked at.
+        {Hex("000000000082FFFF"), BlockVerdict::Accepted},
+        {Hex("0102030405430000"), BlockVerdict::Refused},
+        {Hex("F855CE0100460000"), BlockVerdict::Accepted},  // "F" means nothing to a write
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeBlockWriteReply(c.reply), c.verdict) << c.reply.toHex(' ').constData();
+}
+
+TEST(ScaleReply, BlockReadStatuses) {
+    struct Case {
+        QByteArray reply;
+        BlockReadStatus status;
+    };
+    const Case cases[] = {
+        {{}, BlockReadStatus::NoReply},
+        {Hex("F855CE0100"), BlockReadStatus::NoReply},
+        {Hex("F855CE010046"), BlockReadStatus::NoSuchBlock},  // 6 bytes, "F": no more fields read
+        {Hex("F855CE0100460000"), BlockReadStatus::NoSuchBlock},
+        {Hex("F855CE010085"), BlockReadStatus::Malformed},            // not F, but no fields
+        {Hex("F855CE0800850103000100"), BlockReadStatus::Malformed},  // cut inside the count
+        // Count 4, three data bytes.
+        {Hex("F855CE0B00 85 01 0300 0100 0400 AABBCC"), BlockReadStatus::Malformed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeBlockReadReply(c.reply).status, c.status) << c.reply.toHex(' ').constData();
+}
+
+TEST(ScaleReply, BlockReadFields) {
+    // Block 2 of 3 of file 1, four data bytes, CRC bytes after the data.
+    const BlockReadReply block =
+        JudgeBlockReadReply(Hex("F855CE0B00 85 01 0300 0200 0400 DEADBEEF 1234"));
+    EXPECT_EQ(block.status, BlockReadStatus::Block);
+    EXPECT_EQ(block.blockCount, 3);
+    EXPECT_EQ(block.data, Hex("DEADBEEF"));
+
+    // An empty block still counts as one; a block count of 0 is passed on as it is.
+    const BlockReadReply empty = JudgeBlockReadReply(Hex("F855CE0800 85 01 0000 0700 0000"));
+    EXPECT_EQ(empty.status, BlockReadStatus::Block);
+    EXPECT_EQ(empty.blockCount, 0);
+    EXPECT_TRUE(empty.data.isEmpty());
+
+    // A reply with another code and a wrong header is a block like any other.
+    const BlockReadReply odd = JudgeBlockReadReply(Hex("0000000000 43 00 0100 0100 0100 7F"));
+    EXPECT_EQ(odd.status, BlockReadStatus::Block);
+    EXPECT_EQ(odd.data, Hex("7F"));
+}
+
+TEST(ScaleExchange, MissingFrameBytes) {
+    struct Case {
+        QByteArray received;
+        qsizetype missing;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {Hex("F8"), 4},  // a header begun: the length field is still to come
+        {Hex("F855CE01"), 1},
+        {Hex("F855CE010080"), 2},
+        {Hex("F855CE0100808000"), 0},
+        {Hex("F855CE010080800000"), 0},  // more than promised
+        {Hex("F855CE0804"), 1039 - 5},
+        {Hex("F955CE0100"), 0},  // not a frame: judged as it came
+        {Hex("F8AA"), 0},
+        {Hex("43"), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MissingFrameBytes(c.received), c.missing) << c.received.toHex(' ').constData();
+}
