@@ -1,0 +1,33 @@
+#include "link/SerialLink.h"
+
+#include "link/SerialPort.h"
+
+namespace tarvonix {
+
+void SerialLink::DiscardInput() {
+    DiscardPortInput();
+}
+
+bool SerialLink::Write(QByteArrayView frame) {
+    return WritePort(frame) == frame.size();
+}
+
+QByteArray SerialLink::ReadOnce(QDeadlineTimer) {
+    QByteArray data;
+    if (ReadPort(data) == PortReadFailed)
+        return {};
+    return data;
+}
+
+QByteArray SerialLink::ReadMore(QDeadlineTimer bound) {
+    QByteArray data;
+    if (ReadPortPiece(data, int(bound.remainingTime())) == PortReadFailed)
+        return {};
+    return data;
+}
+
+bool SerialLink::IsBroken() const {
+    return !IsPortOpen();
+}
+
+}  // namespace tarvonix

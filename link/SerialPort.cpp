@@ -1,0 +1,206 @@
+#include "link/SerialPort.h"
+
+#include "link/IniFile.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include <termios.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tarvonix {
+namespace {
+
+constexpr int ReadTotalMs = 1000;
+constexpr int ReadGapMs = 100;
+
+// Everything the serial layer keeps between calls, in one place.
+struct SerialPortState {
+    // Made inside OpenPort: a QObject belongs to the thread that made it, and the discovery
+    // thread and the window's thread open ports at different times.
+    std::unique_ptr<QSerialPort> port;
+    // [Ports] of the settings, per port number; nullopt keeps the default device.
+    std::array<std::optional<QString>, PortCount> mappedDevices;
+};
+
+SerialPortState& State() {
+    static SerialPortState state;
+    return state;
+}
+
+QSerialPort* OpenedPort() {
+    QSerialPort* port = State().port.get();
+    return port && port->isOpen() ? port : nullptr;
+}
+
+// A pseudo-terminal, or an adapter without the modem lines, cannot set them: that is no
+// reason to refuse the port.
+void SetModemLine(QSerialPort* port, bool (QSerialPort::*set)(bool), bool on) {
+    if (!(port->*set)(on))
+        port->clearError();
+}
+
+// The driver's queue sizes are only advice; Qt's read buffer stays unbounded, because a full
+// buffer would make waitForReadyRead fail as if the line had broken.
+bool SetPortQueues(qint32 inputQueueSize, qint32 outputQueueSize) {
+    return inputQueueSize >= 0 && outputQueueSize >= 0;
+}
+
+bool SetPortState(QSerialPort* port, qint32 baudRate) {
+    if (baudRate <= 0)
+        return false;
+    const bool set = port->setBaudRate(baudRate) && port->setDataBits(QSerialPort::Data8) &&
+                     port->setParity(QSerialPort::NoParity) &&
+                     port->setStopBits(QSerialPort::OneStop) &&
+                     port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!set)
+        return false;
+    SetModemLine(port, &QSerialPort::setDataTerminalReady, true);
+    SetModemLine(port, &QSerialPort::setRequestToSend, false);
+    return true;
+}
+
+// Waits for new bytes; false on a time-out, and `failed` set when the port itself failed.
+bool WaitForBytes(QSerialPort* port, int waitMs, bool& failed) {
+    if (port->waitForReadyRead(waitMs))
+        return true;
+    const QSerialPort::SerialPortError error = port->error();
+    failed = error != QSerialPort::TimeoutError && error != QSerialPort::NoError;
+    port->clearError();
+    return false;
+}
+
+}  // namespace
+
+int PortNumber = 1;
+
+bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate) {
+    ClosePort();
+    const QString device = PortDevice(PortNumber);
+    if (device.isEmpty())
+        return false;
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(device);
+    // Qt locks the device, so another program (or a second QSerialPort) cannot open it too.
+    if (!port->open(QIODevice::ReadWrite))
+        return false;
+    State().port = std::move(port);
+    QSerialPort* opened = State().port.get();
+    return SetPortQueues(inputQueueSize, outputQueueSize) && SetPortState(opened, baudRate);
+}
+
+qint64 WritePort(QByteArrayView data) {
+    QSerialPort* port = OpenedPort();
+    if (!port || data.isEmpty())
+        return 0;
+    // RTS is up only while sending, as some RS-485 adapters of the scales need.
+    SetModemLine(port, &QSerialPort::setRequestToSend, true);
+    qint64 written = 0;
+    for (qsizetype at = 0; at < data.size(); at += PortChunkSize) {
+        const QByteArrayView piece = data.sliced(at, std::min(PortChunkSize, data.size() - at));
+        const qint64 accepted = port->write(piece.data(), piece.size());
+        if (accepted <= 0) {
+            port->clearError();
+            break;
+        }
+        // 2 ms a byte and 2 ms more, far more than 57600 baud needs.
+        const QDeadlineTimer allowed(2 * piece.size() + 2);
+        while (port->bytesToWrite() > 0 && !allowed.hasExpired()) {
+            if (!port->waitForBytesWritten(int(allowed.remainingTime())))
+                break;
+        }
+        port->clearError();
+        const qint64 left = port->bytesToWrite();
+        written += accepted - left;
+        if (left > 0) {
+            port->clear(QSerialPort::Output);
+            break;
+        }
+    }
+    // RTS drops only once the last byte has left the transmitter.
+    tcdrain(port->handle());
+    SetModemLine(port, &QSerialPort::setRequestToSend, false);
+    return written;
+}
+
+int ReadPort(QByteArray& data) {
+    data.clear();
+    QSerialPort* port = OpenedPort();
+    if (!port)
+        return PortReadFailed;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer sinceLastByte;
+    for (;;) {
+        if (port->bytesAvailable() > 0) {
+            data += port->read(PortChunkSize - data.size());
+            sinceLastByte.start();
+            if (data.size() >= PortChunkSize)
+                break;
+        }
+        qint64 waitMs = ReadTotalMs - total.elapsed();
+        if (sinceLastByte.isValid())
+            waitMs = std::min(waitMs, ReadGapMs - sinceLastByte.elapsed());
+        if (waitMs <= 0)
+            break;
+        bool failed = false;
+        if (!WaitForBytes(port, int(waitMs), failed) && failed)
+            return PortReadFailed;
+    }
+    return int(data.size());
+}
+
+int ReadPortPiece(QByteArray& data, int waitMs) {
+    data.clear();
+    QSerialPort* port = OpenedPort();
+    if (!port)
+        return PortReadFailed;
+    bool failed = false;
+    if (port->bytesAvailable() == 0 && !WaitForBytes(port, std::max(waitMs, 0), failed))
+        return failed ? PortReadFailed : 0;
+    data = port->read(PortChunkSize);
+    return int(data.size());
+}
+
+void DiscardPortInput() {
+    if (QSerialPort* port = OpenedPort()) {
+        port->clear(QSerialPort::Input);
+        port->clearError();
+    }
+}
+
+void ClosePort() {
+    SerialPortState& state = State();
+    if (state.port) {
+        state.port->close();
+        state.port.reset();
+    }
+}
+
+bool IsPortOpen() {
+    return OpenedPort() != nullptr;
+}
+
+QString PortDevice(int number) {
+    if (number < 1 || number > PortCount)
+        return {};
+    const std::optional<QString>& mapped = State().mappedDevices[number - 1];
+    if (mapped)
+        return *mapped;
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+void LoadPortMap(const IniFile& settings) {
+    for (int number = 1; number <= PortCount; ++number) {
+        const QByteArray key = "COM" + QByteArray::number(number);
+        const std::optional<QByteArray> device = settings.Value("Ports", key);
+        State().mappedDevices[number - 1] =
+            device ? std::optional<QString>(QString::fromLocal8Bit(*device)) : std::nullopt;
+    }
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tarvonix {
+
+class IniFile;
+
+// The process's one serial port, "COM1" to "COM9". Like the rest of the module state it is not
+// guarded: the start-up probe, the discovery pass and the jobs use it one after another.
+
+inline constexpr int PortCount = 9;
+inline constexpr qsizetype PortChunkSize = 2000;  // most bytes one read returns
+inline constexpr int PortReadFailed = 65535;
+
+// What every caller passes to OpenPort.
+inline constexpr qint32 PortQueueSize = 100000;
+inline constexpr qint32 PortBaudRate = 57600;
+
+// The port OpenPort opens next: 1 for "COM1" ... 9 for "COM9".
+extern int PortNumber;
+
+// Closes the open port, then opens port PortNumber at 8N1 without flow control, DTR on. False
+// when the port did not open; also false, with the port left open, when it could not be set up.
+bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate);
+// Writes in pieces of at most 2000 bytes, RTS up while sending. Returns the bytes written.
+qint64 WritePort(QByteArrayView data);
+// Returns when 2000 bytes have arrived, 100 ms after the last byte, or 1000 ms after the call:
+// the number of bytes in `data`, or PortReadFailed when the read failed or no port is open.
+int ReadPort(QByteArray& data);
+void ClosePort();
+bool IsPortOpen();
+
+// Drops the bytes received and not yet read.
+void DiscardPortInput();
+// Whatever arrives within `waitMs`, returning at the first bytes: the rest of a reply that
+// paused. Same results as ReadPort.
+int ReadPortPiece(QByteArray& data, int waitMs);
+
+// The device that "COMn" opens: /dev/ttyS(n-1) unless [Ports] COMn of the settings maps it.
+// Empty when the name is disabled (an empty value) or n is outside 1..9.
+QString PortDevice(int number);
+// Takes the [Ports] map from the settings; names not in it open their default device.
+void LoadPortMap(const IniFile& settings);
+
+}  // namespace tarvonix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/ScaleLink.h"
+
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace tarvonix {
+
+inline constexpr quint16 ScalePort = 5001;
+inline constexpr int ConnectTimeoutMs = 3000;
+
+// A scale over TCP: one connection for one scale of one job. Blocking calls throughout, on the
+// thread that connected. A connection that breaks never throws: the link reports itself broken
+// and stays so until the next Connect.
+class TcpLink final : public ScaleLink {
+public:
+    TcpLink();
+    ~TcpLink() override;
+    TcpLink(const TcpLink&) = delete;
+    TcpLink& operator=(const TcpLink&) = delete;
+
+    // Closes any earlier connection first. False when no connection was made within the time.
+    bool Connect(const QString& host, quint16 port = ScalePort, int timeoutMs = ConnectTimeoutMs);
+    // Closes the connection and waits until it is closed.
+    void Close();
+    bool IsConnected() const;
+
+    void DiscardInput() override;
+    // One write call for the whole frame.
+    bool Write(QByteArrayView frame) override;
+    QByteArray ReadOnce(QDeadlineTimer bound) override;
+    QByteArray ReadMore(QDeadlineTimer bound) override;
+    bool IsBroken() const override;
+
+private:
+    // What has arrived by `bound`, returning at the first bytes; notes a closed connection.
+    QByteArray ReadArrived(QDeadlineTimer bound);
+    void NoteIfClosed();
+
+    std::unique_ptr<QTcpSocket> socket_;
+    bool broken_ = false;
+};
+
+}  // namespace tarvonix
