@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "link/IniFile.h"
+#include "link/SerialLink.h"
+#include "link/SerialPort.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleExchange.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace tarvonix;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// One pseudo-terminal: the port layer opens the device at `path`, the test plays the scale on
+// the master side.
+struct Pty {
+    int master = -1;
+    QString path;
+};
+
+Pty OpenPty() {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return {};
+    close(slave);  // the port layer opens it
+    return {master, QString::fromLocal8Bit(name)};
+}
+
+void WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n <= 0)
+            return;
+        at += n;
+    }
+}
+
+// Up to `count` bytes from `fd`, giving up after `timeoutMs` without any.
+QByteArray ReadAtMost(int fd, qsizetype count, int timeoutMs) {
+    QByteArray bytes;
+    while (bytes.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n =
+            read(fd, buffer, std::min<qsizetype>(sizeof buffer, count - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+QByteArray AllByteValues(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 % 256);
+    return bytes;
+}
+
+// COM1 and COM2 are pseudo-terminals, COM3 to COM9 are disabled, so nothing here can reach a
+// real serial device. The names are written in mixed case on purpose.
+class SerialPortTest : public testing::Test {
+protected:
+    void SetUp() override {
+        com1_ = OpenPty();
+        com2_ = OpenPty();
+        ASSERT_GE(com1_.master, 0);
+        ASSERT_GE(com2_.master, 0);
+        QByteArray ini = "[pOrTs]\r\ncom1=" + com1_.path.toLocal8Bit() +
+                         "\r\nCom2 = " + com2_.path.toLocal8Bit() + "\r\n";
+        for (int n = 3; n <= PortCount; ++n)
+            ini += "COM" + QByteArray::number(n) + "=\r\n";
+        LoadPortMap(IniFile::Parse(ini));
+    }
+    void TearDown() override {
+        ClosePort();
+        LoadPortMap(IniFile());
+        close(com1_.master);
+        close(com2_.master);
+    }
+    bool Open(int number) {
+        PortNumber = number;
+        return OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
+    }
+
+    Pty com1_;
+    Pty com2_;
+};
+
+}  // namespace
+
+TEST_F(SerialPortTest, SilentLineReturnsNothingAfterAboutOneSecond) {
+    ASSERT_TRUE(Open(1));
+    QByteArray data("left over");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(ReadPort(data), 0);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_LT(clock.elapsed(), 1800);
+}
+
+TEST_F(SerialPortTest, ABurstOf2500BytesIsRead2000ThenTheRest) {
+    ASSERT_TRUE(Open(1));
+    const QByteArray burst = AllByteValues(2500);
+    WriteAll(com1_.master, burst);
+    QByteArray first;
+    QByteArray second;
+    EXPECT_EQ(ReadPort(first), 2000);
+    EXPECT_EQ(ReadPort(second), 500);
+    EXPECT_EQ(first + second, burst);  // every byte value passes unchanged
+}
+
+TEST_F(SerialPortTest, AReadEndsAHundredMillisecondsAfterTheLastByte) {
+    ASSERT_TRUE(Open(1));
+    std::thread scale([&] {
+        WriteAll(com1_.master, "abc");
+        std::this_thread::sleep_for(400ms);
+        WriteAll(com1_.master, "def");
+    });
+    QByteArray first;
+    QByteArray second;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(ReadPort(first), 3);
+    EXPECT_LT(clock.elapsed(), 350);
+    EXPECT_EQ(ReadPort(second), 3);
+    scale.join();
+    EXPECT_EQ(first, "abc");
+    EXPECT_EQ(second, "def");
+}
+
+TEST_F(SerialPortTest, WritesLongDataInPiecesOfAtMost2000) {
+    ASSERT_TRUE(Open(1));
+    const QByteArray data = AllByteValues(4500);
+    QByteArray received;
+    std::thread scale([&] { received = ReadAtMost(com1_.master, data.size(), 2000); });
+    EXPECT_EQ(WritePort(data), 4500);
+    scale.join();
+    EXPECT_EQ(received, data);
+    EXPECT_EQ(WritePort({}), 0);
+}
+
+TEST_F(SerialPortTest, AHeldPortDoesNotOpenAgain) {
+    QSerialPort other;
+    other.setPortName(com1_.path);
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(Open(1));
+    EXPECT_FALSE(IsPortOpen());
+    other.close();
+    EXPECT_TRUE(Open(1));
+}
+
+TEST_F(SerialPortTest, OpeningOnePortClosesTheOther) {
+    ASSERT_TRUE(Open(2));
+    ASSERT_TRUE(Open(1));
+    QSerialPort other;
+    other.setPortName(com2_.path);
+    EXPECT_TRUE(other.open(QIODevice::ReadWrite));
+}
+
+TEST_F(SerialPortTest, DisabledAndUnknownNamesDoNotOpen) {
+    for (int number : {3, 9, 0, 10, -1}) {
+        EXPECT_FALSE(Open(number)) << number;
+        EXPECT_FALSE(IsPortOpen()) << number;
+    }
+    EXPECT_EQ(PortDevice(3), QString());
+}
+
+TEST_F(SerialPortTest, NoOpenPortReadsAsAFailure) {
+    QByteArray data;
+    EXPECT_EQ(ReadPort(data), PortReadFailed);
+    EXPECT_EQ(WritePort("x"), 0);
+    ClosePort();  // nothing to close: no effect
+}
+
+TEST(PortDevice, UnmappedNamesOpenTheirDefaultDevice) {
+    // Only the names are looked at here; nothing is opened.
+    LoadPortMap(IniFile::Parse("[Ports]\nCOM3=/dev/ttyUSB0\n"));
+    EXPECT_EQ(PortDevice(1), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(PortDevice(3), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(PortDevice(9), QStringLiteral("/dev/ttyS8"));
+    EXPECT_EQ(PortDevice(10), QString());
+    LoadPortMap(IniFile());
+    EXPECT_EQ(PortDevice(3), QStringLiteral("/dev/ttyS2"));
+}
+
+TEST_F(SerialPortTest, SerialLinkDropsStaleBytesAndGathersAPausedReply) {
+    ASSERT_TRUE(Open(1));
+    const QByteArray reply = Hex("F855CE0A00 85 01 0100 0100 0300 414243 0000");
+    WriteAll(com1_.master, Hex("F855CE0100800000"));  // late answer to an earlier request
+    std::this_thread::sleep_for(50ms);
+
+    const QByteArray request = Hex("F855CE06008501000001004D57");
+    EXPECT_EQ(SendFrameSerial(CommandReadBlock, PutReadBlockRequest(1, 1)), request.size());
+    EXPECT_EQ(ReadAtMost(com1_.master, request.size(), 2000), request);
+
+    // The scale pauses 150 ms inside its reply: ReadPort ends at the pause, the rest is
+    // gathered.
+    std::thread scale([&] {
+        WriteAll(com1_.master, reply.first(8));
+        std::this_thread::sleep_for(150ms);
+        WriteAll(com1_.master, reply.sliced(8));
+    });
+    SerialLink link;
+    EXPECT_EQ(ReadReply(link).toHex(' '), reply.toHex(' '));
+    scale.join();
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "link/TcpLink.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleExchange.h"
+#include "protocol/ScaleReply.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace tarvonix;
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// One tarvonix-sim process on a loopback address of its own, stopped by its process id.
+class Simulator {
+public:
+    ~Simulator() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    // Empty when it is listening, otherwise what went wrong.
+    QString Start(const QString& address, const QStringList& options) {
+        const QString program =
+            QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix-sim"));
+        if (!QFile::exists(program))
+            return QStringLiteral("no simulator at ") + program;
+        process_.setProgram(program);
+        process_.setArguments(QStringList{QStringLiteral("--address"), address,
+                                          QStringLiteral("--port"), QString::number(ScalePort),
+                                          QStringLiteral("--files"), files_.path()} +
+                              options);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        QByteArray output;
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains("ready") && clock.elapsed() < 10000 &&
+               process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(100);
+            output += process_.readAllStandardOutput();
+        }
+        return output.contains("ready") ? QString() : QStringLiteral("simulator did not start");
+    }
+
+    void PutFile(const QString& name, const QByteArray& bytes) {
+        QFile file(files_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private:
+    QTemporaryDir files_;
+    QProcess process_;
+};
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 13 % 251);
+    return bytes;
+}
+
+// Command 128, then block 1 of file 1; the judged reply of the block.
+BlockReadReply OpenAndReadFirstBlock(TcpLink& link) {
+    EXPECT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_GE(ReadReply(link).size(), MinimumReplySize);
+    EXPECT_TRUE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
+    return JudgeBlockReadReply(ReadReply(link));
+}
+
+}  // namespace
+
+TEST(TcpLink, ExchangesFramesWithTheSimulator) {
+    Simulator sim;
+    sim.PutFile(QStringLiteral("Products.dat"), Pattern(1500));
+    const QString failure = sim.Start(QStringLiteral("127.0.1.1"), {});
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.1")));
+    const BlockReadReply block = OpenAndReadFirstBlock(link);
+    EXPECT_EQ(block.status, BlockReadStatus::Block);
+    EXPECT_EQ(block.blockCount, 2);
+    EXPECT_EQ(block.data, Pattern(1500).first(1024));
+
+    EXPECT_TRUE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 3)));
+    EXPECT_EQ(JudgeBlockReadReply(ReadReply(link)).status, BlockReadStatus::NoSuchBlock);
+
+    link.Close();
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_TRUE(link.IsBroken());
+}
+
+TEST(TcpLink, GathersAReplySentInTwoPieces) {
+    Simulator sim;
+    sim.PutFile(QStringLiteral("Products.dat"), Pattern(900));
+    const QString failure = sim.Start(QStringLiteral("127.0.1.2"), {QStringLiteral("--split")});
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.2")));
+    const BlockReadReply block = OpenAndReadFirstBlock(link);
+    EXPECT_EQ(block.status, BlockReadStatus::Block);
+    EXPECT_EQ(block.data, Pattern(900));
+}
+
+TEST(TcpLink, ASilentScaleEndsTheReplyWaitAfterTwoSeconds) {
+    Simulator sim;
+    const QString failure = sim.Start(QStringLiteral("127.0.1.3"),
+                                      {QStringLiteral("--silent-after"), QStringLiteral("1")});
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.3")));
+    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_FALSE(ReadReply(link).isEmpty());
+    ASSERT_TRUE(SendFrameTcp(link, CommandErase, PutEraseRequest(FileMask(1))));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(ReadReply(link).isEmpty());
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(link.IsBroken());  // silent, not broken
+}
+
+TEST(TcpLink, ADroppedConnectionStaysBrokenWithoutWaiting) {
+    Simulator sim;
+    const QString failure = sim.Start(QStringLiteral("127.0.1.4"),
+                                      {QStringLiteral("--drop-after"), QStringLiteral("1")});
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.4")));
+    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_GE(ReadReply(link).size(), MinimumReplySize);  // answered, then dropped
+
+    SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1));
+    EXPECT_TRUE(ReadReply(link).isEmpty());
+    EXPECT_TRUE(link.IsBroken());
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_FALSE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
+        EXPECT_TRUE(AwaitReply(link, 2000).isEmpty());
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(link.IsBroken());
+}
+
+TEST(TcpLink, ConnectFailsWhenNoScaleListens) {
+    TcpLink link;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(link.Connect(QStringLiteral("127.0.1.5")));
+    EXPECT_LT(clock.elapsed(), ConnectTimeoutMs + 1000);
+    EXPECT_TRUE(link.IsBroken());
+    EXPECT_FALSE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_TRUE(ReadReply(link).isEmpty());
+}
+
+// The late answer is played by a plain server in the test, so that it comes exactly when the
+// test wants it.
+TEST(TcpLink, BytesWaitingBeforeARequestAreDropped) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.1.6")), ScalePort));
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.6")));
+    ASSERT_TRUE(server.waitForNewConnection(3000));
+    QTcpSocket* scale = server.nextPendingConnection();
+    ASSERT_NE(scale, nullptr);
+
+    scale->write(Hex("F855CE0100800000"));  // a late answer to an earlier request
+    ASSERT_TRUE(scale->waitForBytesWritten(1000));
+    QThread::msleep(50);
+
+    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    ASSERT_TRUE(scale->waitForReadyRead(2000));
+    EXPECT_EQ(scale->readAll(), Hex("F855CE0100808000"));
+    const QByteArray reply = Hex("F855CE0100818100");
+    scale->write(reply);
+    ASSERT_TRUE(scale->waitForBytesWritten(1000));
+    EXPECT_EQ(ReadReply(link).toHex(' '), reply.toHex(' '));
+}
