@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Support.h"
 #include "data/Conversions.h"
 #include "data/Exports.h"
@@ -240,4 +242,28 @@ TEST_F(Export, TransactionSuffixStaysInTheFolder) {
     ExportTransactions(folder.path(), QStringLiteral("../x/y\\z\n"), test::RussianSettings());
     EXPECT_TRUE(folder.exists(QStringLiteral("Transact.._x_y_z_.csv")));
     EXPECT_EQ(SafeFileNamePart(QStringLiteral("192.168.1.20")), QStringLiteral("192.168.1.20"));
+}
+
+TEST_F(Export, AnyBytesEndNormallyOrWithAnError)
+{
+    std::mt19937 random(2026);
+    const QByteArray valid = Record(1, Hex("1906010E1E00")) + Record(2);
+    for (int round = 0; round < 500; ++round) {
+        QByteArray bytes = valid.left(std::uniform_int_distribution<int>(0, int(valid.size()))(random));
+        for (int flips = round % 6; flips > 0 && !bytes.isEmpty(); --flips)
+            bytes[std::uniform_int_distribution<int>(0, int(bytes.size()) - 1)(random)] =
+                char(random());
+        try {
+            ExportProducts(bytes);
+        } catch (const RunError&) {
+        }
+        const QByteArray csv = folder.read(QStringLiteral("Products.csv"));
+        EXPECT_TRUE(csv.startsWith(ProductsHeader) && csv.endsWith("\r\n")) << bytes.toHex().constData();
+
+        folder.write(QStringLiteral("Transact.dat"), bytes);
+        const QString suffix = QString::number(round);
+        ExportTransactions(folder.path(), suffix, test::RussianSettings());
+        const QByteArray sales = folder.read(QStringLiteral("Transact") + suffix + QStringLiteral(".csv"));
+        EXPECT_EQ(sales.count("\r\n"), 1 + bytes.size() / 50);
+    }
 }
