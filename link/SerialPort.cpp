@@ -97,7 +97,7 @@ qint64 WritePort(QByteArrayView data) {
     QSerialPort* port = OpenedPort();
     if (!port || data.isEmpty())
         return 0;
-    // RTS is up only while sending, as some RS-485 adapters of the scales need.
+    // RTS is up only while sending: an RS-485 converter takes it for the line's direction.
     SetModemLine(port, &QSerialPort::setRequestToSend, true);
     qint64 written = 0;
     for (qsizetype at = 0; at < data.size(); at += PortChunkSize) {

@@ -187,6 +187,16 @@ TEST_F(SerialPortTest, DisabledAndUnknownNamesDoNotOpen) {
     EXPECT_EQ(PortDevice(3), QString());
 }
 
+TEST_F(SerialPortTest, ASetUpFailureLeavesThePortOpenUntilTheNextOpen) {
+    PortNumber = 1;
+    EXPECT_FALSE(OpenPort(PortQueueSize, PortQueueSize, -1));
+    EXPECT_TRUE(IsPortOpen());
+    ASSERT_TRUE(Open(2));
+    QSerialPort other;
+    other.setPortName(com1_.path);
+    EXPECT_TRUE(other.open(QIODevice::ReadWrite));
+}
+
 TEST_F(SerialPortTest, NoOpenPortReadsAsAFailure) {
     QByteArray data;
     EXPECT_EQ(ReadPort(data), PortReadFailed);
