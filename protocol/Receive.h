@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "data/RegionalSettings.h"
+#include "protocol/JobRun.h"
+
+namespace tarvonix {
+
+class ScaleLink;
+class TcpLink;
+
+// Reads file `fileNumber` (1 to 11) out of the scale block by block into its local file, which
+// is made afresh first. Returns the data bytes written; 0 when the scale delivered nothing. A
+// missing, short, malformed or "F" reply ends the file; what arrived before stays.
+qint64 ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs);
+qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber);
+qint64 ReceiveFileSerial(JobRun& run, int fileNumber);
+
+// The download job: the READ kinds out of every ticked scale, products and sales converted.
+void DownloadJob(JobRun& run);
+bool DownloadSerialScale(JobRun& run, const QString& itemText);
+// The date and time that precede the transactions file.
+void SendTransactionDateTcp(JobRun& run, TcpLink& tcp);
+void SendTransactionDateSerial(JobRun& run);
+
+// The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a
+// date and time in the regional formats.
+std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& text,
+                                                             const RegionalSettings& settings);
+// The error for an argument that TransactionDateFromText refuses.
+QByteArray InvalidDateMessage(const QByteArray& text);
+
+// The erase job: one command 129 per ERASE kind in every ticked scale.
+void EraseJob(JobRun& run);
+bool EraseSerialScale(JobRun& run, const QString& itemText);
+
+}  // namespace tarvonix

@@ -1,0 +1,60 @@
+#include "protocol/ScaleSession.h"
+
+#include "link/SerialLink.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleExchange.h"
+
+namespace tarvonix {
+
+QString HostFromItem(const QString& itemText) {
+    const qsizetype blank = itemText.indexOf(u' ');
+    return blank < 0 ? itemText : itemText.left(blank);
+}
+
+bool IsSerialItem(const QString& itemText) {
+    return itemText.startsWith(u'C');
+}
+
+void Show(JobRun& run, const QString& text, int pauseMs) {
+    run.view.ShowMessage(text);
+    run.view.Pause(pauseMs);
+}
+
+QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount) {
+    SendFrame(link, command, parameterCount);
+    run.view.ProcessEvents();
+    return ReadReply(link);
+}
+
+bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp) {
+    Show(run, QStringLiteral("Подключение к весам: ") + itemText, NetworkPace.connectPause);
+    if (!tcp.Connect(HostFromItem(itemText), run.scalePort, ConnectTimeoutMs)) {
+        Show(run, QStringLiteral("Ошибка подключения к весам: ") + itemText, ConnectFailedPause);
+        tcp.Close();
+        return false;
+    }
+    Exchange(run, tcp, CommandOpen, 0);
+    return true;
+}
+
+bool OpenSerialScale(JobRun& run, const QString& itemText) {
+    Show(run, QStringLiteral("Подключение к весам: ") + itemText, SerialPace.connectPause);
+    // An item whose fourth character is no port digit names no port that could open.
+    const QChar digit = itemText.size() > 3 ? itemText[3] : QChar();
+    bool opened = false;
+    if (digit >= u'1' && digit <= u'9') {
+        PortNumber = digit.unicode() - u'0';
+        opened = OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
+    }
+    if (!opened) {
+        Show(run, QStringLiteral("Ошибка подключения к весам: ") + itemText, ConnectFailedPause);
+        return false;
+    }
+    SerialLink link;
+    Exchange(run, link, CommandOpen, 0);
+    return true;
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "protocol/JobRun.h"
+
+namespace tarvonix {
+
+class ScaleLink;
+class TcpLink;
+
+// What differs between serving a network scale and a serial one; the algorithms are the same.
+struct LinkPace {
+    int connectPause;    // after "Подключение к весам: "
+    int stepPause;       // after the message that starts the job's work
+    int productSends;    // sends of a products frame that got no usable reply
+    int receiveWaitMs;   // wait for each block of a file read out of the scale
+    int initialVerdict;  // an upload verdict with no products file sent
+};
+inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0};
+inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1};
+
+inline constexpr int ConnectFailedPause = 1000;
+
+// A serial scale's item begins with "C": "COM3 (KAV)".
+bool IsSerialItem(const QString& itemText);
+
+void Show(JobRun& run, const QString& text, int pauseMs);
+
+// Connects to a network scale and opens the exchange with command 128, showing each step. False
+// when it could not be reached; the failure has been shown.
+bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp);
+// The same for a serial scale: its port is the item's fourth character.
+bool OpenSerialScale(JobRun& run, const QString& itemText);
+
+// Sends the request in RequestBuffer, lets pending events run and reads one reply.
+QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount);
+
+// Runs `serve` for every ticked scale in list order, until the user asks to stop.
+template <typename Serve>
+void ForEachTickedScale(JobRun& run, Serve serve) {
+    for (qsizetype i = 0; i < run.ScaleAddresses.size(); ++i) {
+        if (run.view.StopRequested())
+            return;
+        if (i < run.Ticked.size() && run.Ticked[i] && i < run.ItemTexts.size())
+            serve(run.ItemTexts[i]);
+    }
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,211 @@
+#include "protocol/Transmit.h"
+
+#include <QFile>
+
+#include "data/WorkingFiles.h"
+#include "link/SerialLink.h"
+#include "link/TcpLink.h"
+#include "protocol/RequestBuffer.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleReply.h"
+#include "protocol/ScaleSession.h"
+
+namespace tarvonix {
+namespace {
+
+constexpr qint64 BlockSize = 1024;
+constexpr qint64 MaxBlocks = 65535;  // the block fields are 16-bit
+constexpr qsizetype MaxRecordInFrame = MaxParameterCount - 7;
+
+const QString ProductsFile = QStringLiteral("products.dat");
+const QString AdditionsFile = QStringLiteral("products.add");
+const QString TextsFile = QStringLiteral("text.dat");
+
+// Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last.
+BlockVerdict SendJudged(JobRun& run, ScaleLink& link, qsizetype parameterCount, int sends) {
+    BlockVerdict verdict = BlockVerdict::NoReply;
+    for (int i = 0; i < sends && verdict == BlockVerdict::NoReply; ++i)
+        verdict = JudgeBlockWriteReply(Exchange(run, link, CommandWriteBlock, parameterCount));
+    return verdict;
+}
+
+int Failed(JobRun& run, int result) {
+    run.view.Bar().SetVisible(false);
+    return result;
+}
+
+// Whole records of a products file, each 6 bytes plus the count in its bytes 4-5. Counts them
+// and tells whether the file ends inside one.
+struct RecordScan {
+    qint64 records = 0;
+    bool cutShort = false;
+};
+
+RecordScan ScanRecords(const QByteArray& bytes) {
+    RecordScan scan;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 6) {
+            scan.cutShort = true;
+            break;
+        }
+        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
+        if (bytes.size() - at < length) {
+            scan.cutShort = true;
+            break;
+        }
+        ++scan.records;
+        at += length;
+    }
+    return scan;
+}
+
+void UploadScale(JobRun& run,
+                 ScaleLink& link,
+                 const QString& itemText,
+                 const LinkPace& pace,
+                 ScaleOutcome& outcome) {
+    Show(run, QStringLiteral("Выгрузка данных в весы: ") + itemText, pace.stepPause);
+    int verdict = pace.initialVerdict;
+    if (WorkingFileExists(run.workingFolder, ProductsFile))
+        verdict = UploadBlocks(run, link, ProductsFile, 1, pace.productSends, true);
+    if (WorkingFileExists(run.workingFolder, AdditionsFile))
+        verdict = UploadRecords(run, link, AdditionsFile, pace.productSends);
+    if (WorkingFileExists(run.workingFolder, TextsFile))
+        UploadBlocks(run, link, TextsFile, 5, 1, false);
+    outcome.uploadVerdict = verdict;
+}
+
+void ShowVerdict(JobRun& run, int verdict) {
+    Show(run,
+         verdict > 0 ? QStringLiteral("Ошибка передачи данных")
+                     : QStringLiteral("Выгрузка завершена успешно"),
+         2000);
+}
+
+}  // namespace
+
+int UploadBlocks(JobRun& run,
+                 ScaleLink& link,
+                 const QString& fileName,
+                 quint8 fileNumber,
+                 int sends,
+                 bool judged) {
+    QFile file(WorkingFilePath(run.workingFolder, fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return UploadNoReply;
+    const qint64 blocks = (file.size() + BlockSize - 1) / BlockSize;
+    ProgressBar& bar = run.view.Bar();
+    bar.SetVisible(true);
+    bar.SetPartsComplete(0);
+    bar.SetTotalParts(blocks);
+    if (blocks > MaxBlocks)
+        return Failed(run, UploadNoReply);
+
+    for (qint64 block = 1; !file.atEnd(); ++block) {
+        const QByteArray data = file.read(BlockSize);
+        if (data.isEmpty())
+            return Failed(run, UploadNoReply);  // the file shrank or cannot be read
+        const qsizetype n = PutWriteBlockRequest(fileNumber, quint16(blocks), quint16(block),
+                                                 quint16(data.size()), data);
+        if (judged) {
+            const BlockVerdict verdict = SendJudged(run, link, n, sends);
+            if (verdict != BlockVerdict::Accepted)
+                return Failed(run, int(verdict));
+        } else {
+            Exchange(run, link, CommandWriteBlock, n);
+        }
+        bar.AddPartsComplete(1);
+    }
+    return UploadAccepted;
+}
+
+int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends) {
+    QFile file(WorkingFilePath(run.workingFolder, fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return UploadNoReply;
+    // Records are at most 4097 bytes as the import writes them; the file is read whole.
+    const QByteArray bytes = file.readAll();
+    const RecordScan scan = ScanRecords(bytes);
+    ProgressBar& bar = run.view.Bar();
+    bar.SetVisible(true);
+    bar.SetPartsComplete(0);
+    bar.SetTotalParts(scan.records);
+
+    qsizetype at = 0;
+    for (qint64 record = 0; record < scan.records; ++record) {
+        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
+        if (length > MaxRecordInFrame)
+            return Failed(run, UploadNoReply);
+        const qsizetype n = PutWriteBlockRequest(101, 1, 1, quint16(length),
+                                                 QByteArrayView(bytes).sliced(at, length));
+        const BlockVerdict verdict = SendJudged(run, link, n, sends);
+        if (verdict != BlockVerdict::Accepted)
+            return Failed(run, int(verdict));
+        bar.AddPartsComplete(1);
+        at += length;
+    }
+    // A record cut short at the end is not sent, and the file counts as not gone through.
+    return scan.cutShort ? Failed(run, UploadNoReply) : UploadAccepted;
+}
+
+int UploadProductsTcp(JobRun& run, TcpLink& tcp) {
+    return UploadBlocks(run, tcp, ProductsFile, 1, NetworkPace.productSends, true);
+}
+
+int UploadAdditionsTcp(JobRun& run, TcpLink& tcp) {
+    return UploadRecords(run, tcp, AdditionsFile, NetworkPace.productSends);
+}
+
+void UploadTextsTcp(JobRun& run, TcpLink& tcp) {
+    UploadBlocks(run, tcp, TextsFile, 5, 1, false);
+}
+
+int UploadProductsSerial(JobRun& run) {
+    SerialLink link;
+    return UploadBlocks(run, link, ProductsFile, 1, SerialPace.productSends, true);
+}
+
+int UploadAdditionsSerial(JobRun& run) {
+    SerialLink link;
+    return UploadRecords(run, link, AdditionsFile, SerialPace.productSends);
+}
+
+void UploadTextsSerial(JobRun& run) {
+    SerialLink link;
+    UploadBlocks(run, link, TextsFile, 5, 1, false);
+}
+
+bool UploadSerialScale(JobRun& run, const QString& itemText) {
+    ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}};
+    if (!OpenSerialScale(run, itemText)) {
+        run.outcomes << outcome;
+        return false;
+    }
+    outcome.reached = true;
+    SerialLink link;
+    UploadScale(run, link, itemText, SerialPace, outcome);
+    ShowVerdict(run, outcome.uploadVerdict);
+    run.outcomes << outcome;
+    return true;
+}
+
+void UploadJob(JobRun& run) {
+    ForEachTickedScale(run, [&](const QString& itemText) {
+        if (IsSerialItem(itemText)) {
+            UploadSerialScale(run, itemText);
+            return;
+        }
+        ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}};
+        TcpLink tcp;
+        if (ConnectNetworkScale(run, itemText, tcp)) {
+            outcome.reached = true;
+            UploadScale(run, tcp, itemText, NetworkPace, outcome);
+            tcp.Close();
+            ShowVerdict(run, outcome.uploadVerdict);
+        }
+        run.outcomes << outcome;
+    });
+}
+
+}  // namespace tarvonix

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../sim/SimProcess.h"
+#include "data/ProgressBar.h"
+#include "protocol/JobRun.h"
+
+namespace tarvonix::test {
+
+// Collects what a job shows, with no real pauses.
+class RecordingView : public JobView {
+public:
+    void ShowMessage(const QString& text) override { steps << Step{text, -1}; }
+    void Pause(int milliseconds) override {
+        if (!steps.isEmpty() && steps.last().pause < 0)
+            steps.last().pause = milliseconds;
+        else
+            steps << Step{QString(), milliseconds};
+    }
+    void ProcessEvents() override {}
+    ProgressBar& Bar() override { return bar; }
+    bool StopRequested() const override { return stop; }
+
+    struct Step {
+        QString message;
+        int pause;
+        bool operator==(const Step&) const = default;
+    };
+    QList<Step> steps;
+    CountingBar bar;
+    bool stop = false;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const RecordingView::Step& step) {
+    return out << '(' << step.message.toStdString() << ", " << step.pause << ')';
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// One simulated scale with a folder of files and a log of the requests it got.
+class Scale {
+public:
+    explicit Scale(QString address) : address_(std::move(address)) {}
+
+    bool Start(const QStringList& extra = {}) {
+        return sim_.Start(QStringList{QStringLiteral("--address"), address_,
+                                      QStringLiteral("--files"), files_.path(),
+                                      QStringLiteral("--log"), LogPath()} +
+                          extra);
+    }
+    QString File(const QString& name) const { return QDir(files_.path()).filePath(name); }
+    QString LogPath() const { return QDir(log_.path()).filePath(QStringLiteral("requests.log")); }
+
+    // The request frames the scale got, in hex with blanks, in order.
+    QStringList Requests() const {
+        QStringList frames;
+        static const QRegularExpression frame(QStringLiteral("F8 55 CE( [0-9A-F]{2})*"));
+        for (const QByteArray& line : ReadFile(LogPath()).split('\n')) {
+            const auto match = frame.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                frames << match.captured(0);
+        }
+        return frames;
+    }
+
+    const QString& Address() const { return address_; }
+    SimProcess& Process() { return sim_; }
+
+private:
+    QString address_;
+    QTemporaryDir files_;
+    QTemporaryDir log_;
+    SimProcess sim_;
+};
+
+// The payload bytes of a request frame given in hex (command code first).
+inline QByteArray Payload(const QString& frameHex) {
+    const QByteArray bytes = QByteArray::fromHex(frameHex.toLatin1());
+    return bytes.mid(5, bytes.size() - 7);
+}
+
+}  // namespace tarvonix::test

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "JobSupport.h"
+#include "data/RunError.h"
+#include "protocol/Receive.h"
+#include "protocol/Transmit.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+using Step = RecordingView::Step;
+
+namespace {
+
+const QString Ok = QStringLiteral("Выгрузка завершена успешно");
+const QString Failed = QStringLiteral("Ошибка передачи данных");
+
+QString Item(const Scale& scale) {
+    return scale.Address() + QStringLiteral(" (KAV)");
+}
+
+QByteArray Bytes(int size, char seed = 'a') {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char(seed + i % 23);
+    return b;
+}
+
+// A products record of `size` bytes (at least 7) with its PLU and length field.
+QByteArray Record(quint32 plu, int size) {
+    QByteArray r = Bytes(size, 'A');
+    for (int i = 0; i < 4; ++i)
+        r[i] = char((plu >> (8 * i)) & 0xFF);
+    r[4] = char((size - 6) & 0xFF);
+    r[5] = char((size - 6) >> 8);
+    return r;
+}
+
+class NetworkJobs : public ::testing::Test {
+protected:
+    QString Working(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    void Add(const Scale& scale, bool ticked = true) {
+        run.AddScale(scale.Address(), Item(scale), ticked);
+    }
+
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run{folder.path(), RegionalSettings{}, view};
+};
+
+}  // namespace
+
+TEST_F(NetworkJobs, UploadSendsEveryFileInBlocksAndRecords) {
+    Scale scale(QStringLiteral("127.0.3.1"));
+    ASSERT_TRUE(scale.Start());
+    Add(scale);
+    const QByteArray products = Bytes(2500);
+    const QByteArray additions = Record(7, 60) + Record(8, 80) + Record(9, 70);
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("products.dat")), products));
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("products.add")), additions));
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("text.dat")), Bytes(1024, 'm')));
+
+    UploadJob(run);
+
+    EXPECT_EQ(view.steps,
+              (QList<Step>{{QStringLiteral("Подключение к весам: ") + Item(scale), 100},
+                           {QStringLiteral("Выгрузка данных в весы: ") + Item(scale), 100},
+                           {Ok, 2000}}));
+    QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 1 + 3 + 3 + 1);
+    EXPECT_EQ(requests[0], QStringLiteral("F8 55 CE 01 00 80 80 00"));
+    // file 1: number of blocks 3, block numbers 1..3, data counts 1024, 1024, 452
+    const char* blockFields[] = {"82010300010000 04", "82010300020000 04", "8201030003 00C401"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Payload(requests[1 + i]).left(8).toHex(),
+                  QByteArray(blockFields[i]).replace(' ', "").toLower());
+    // file 101: one record per frame, 1 block of 1
+    const int sizes[] = {60, 80, 70};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray payload = Payload(requests[4 + i]);
+        EXPECT_EQ(payload.left(6).toHex(), "826501000100");
+        EXPECT_EQ(quint8(payload[6]) | quint8(payload[7]) << 8, sizes[i]);
+        EXPECT_EQ(payload.size(), 8 + sizes[i]);
+    }
+    EXPECT_EQ(Payload(requests[7]).left(2).toHex(), "8205");
+    // The scale merged the records into the products it was sent.
+    EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Products.dat"))), products + additions);
+    EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Text.dat"))), Bytes(1024, 'm'));
+    ASSERT_EQ(run.outcomes.size(), 1);
+    EXPECT_TRUE(run.outcomes[0].reached);
+    EXPECT_EQ(run.outcomes[0].uploadVerdict, 0);
+    EXPECT_EQ(view.bar.TotalParts(), 1);
+}
+
+TEST_F(NetworkJobs, UploadVerdictFollowsTheLastProductsFile) {
+    struct Case {
+        QStringList faults;
+        bool products, additions, texts;
+        QString verdict;
+        int result;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--refuse"), QStringLiteral("1:2")}, true, true, false, Ok, 0},
+        {{QStringLiteral("--refuse"), QStringLiteral("101:1")}, true, true, false, Failed, 1},
+        {{QStringLiteral("--refuse"), QStringLiteral("1:2")}, true, false, true, Failed, 1},
+        {{}, false, false, true, Ok, 0},
+        {{}, false, false, false, Ok, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        QTemporaryDir working;
+        RecordingView caseView;
+        JobRun caseRun(working.path(), RegionalSettings{}, caseView);
+        Scale scale(QStringLiteral("127.0.3.%1").arg(10 + n++));
+        ASSERT_TRUE(scale.Start(c.faults));
+        caseRun.AddScale(scale.Address(), Item(scale));
+        const QDir dir(working.path());
+        if (c.products)
+            WriteFile(dir.filePath(QStringLiteral("products.dat")), Bytes(3000));
+        if (c.additions)
+            WriteFile(dir.filePath(QStringLiteral("products.add")), Record(1, 60));
+        if (c.texts)
+            WriteFile(dir.filePath(QStringLiteral("text.dat")), Bytes(10));
+        UploadJob(caseRun);
+        EXPECT_EQ(caseView.steps.last(), (Step{c.verdict, 2000})) << n;
+        EXPECT_EQ(caseRun.outcomes.value(0).uploadVerdict, c.result) << n;
+    }
+}
+
+TEST_F(NetworkJobs, RefusedBlockEndsTheFileAndHidesTheBar) {
+    Scale scale(QStringLiteral("127.0.3.20"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--refuse"), QStringLiteral("1:2")}));
+    WriteFile(Working(QStringLiteral("products.dat")), Bytes(5000));
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadRefused);
+    EXPECT_FALSE(view.bar.Visible());
+    EXPECT_EQ(scale.Requests().size(), 2);  // blocks 1 and 2, nothing after the refusal
+}
+
+TEST_F(NetworkJobs, EmptyProductsFileSendsNothing) {
+    Scale scale(QStringLiteral("127.0.3.21"));
+    ASSERT_TRUE(scale.Start());
+    WriteFile(Working(QStringLiteral("products.dat")), {});
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadAccepted);
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
+
+TEST_F(NetworkJobs, AdditionsCutShortAreNotSent) {
+    Scale scale(QStringLiteral("127.0.3.22"));
+    ASSERT_TRUE(scale.Start());
+    WriteFile(Working(QStringLiteral("products.add")), Record(1, 60) + Record(2, 80).left(50));
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    EXPECT_EQ(UploadAdditionsTcp(run, tcp), UploadNoReply);
+    EXPECT_EQ(scale.Requests().size(), 1);
+    EXPECT_EQ(view.bar.TotalParts(), 1);
+}
+
+TEST_F(NetworkJobs, UnreachableSilentAndDroppingScalesLeaveTheNextOneServed) {
+    Scale refusing(QStringLiteral("127.0.3.30"));
+    Scale silent(QStringLiteral("127.0.3.31"));
+    Scale dropping(QStringLiteral("127.0.3.32"));
+    Scale good(QStringLiteral("127.0.3.33"));
+    Scale unticked(QStringLiteral("127.0.3.34"));
+    ASSERT_TRUE(refusing.Start({QStringLiteral("--no-tcp")}));
+    ASSERT_TRUE(silent.Start({QStringLiteral("--silent-after"), QStringLiteral("2")}));
+    ASSERT_TRUE(dropping.Start({QStringLiteral("--drop-after"), QStringLiteral("2")}));
+    ASSERT_TRUE(good.Start());
+    ASSERT_TRUE(unticked.Start());
+    for (const Scale* s : {&refusing, &silent, &dropping, &good})
+        Add(*s);
+    Add(unticked, false);
+    WriteFile(Working(QStringLiteral("products.dat")), Bytes(4000));
+    WriteFile(Working(QStringLiteral("text.dat")), Bytes(2000));
+
+    QElapsedTimer timer;
+    timer.start();
+    UploadJob(run);
+    // Only the silent scale waits: one bound of 2000 ms per unanswered frame (block 2 of the
+    // products; the products end there; then both text blocks).
+    EXPECT_LT(timer.elapsed(), 3 * 2000 + 3000);
+
+    EXPECT_EQ(view.steps[1],
+              (Step{QStringLiteral("Ошибка подключения к весам: ") + Item(refusing), 1000}));
+    ASSERT_EQ(run.outcomes.size(), 4);
+    EXPECT_FALSE(run.outcomes[0].reached);
+    EXPECT_EQ(run.outcomes[1].uploadVerdict, UploadNoReply);
+    EXPECT_EQ(run.outcomes[2].uploadVerdict, UploadNoReply);
+    EXPECT_EQ(run.outcomes[3].uploadVerdict, UploadAccepted);
+    EXPECT_EQ(ReadFile(good.File(QStringLiteral("Products.dat"))), Bytes(4000));
+    EXPECT_TRUE(unticked.Requests().isEmpty());
+    EXPECT_EQ(view.steps.last(), (Step{Ok, 2000}));
+}
+
+TEST_F(NetworkJobs, DownloadConvertsProductsAndSales) {
+    Scale scale(QStringLiteral("127.0.3.40"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    Add(scale);
+    // One products record: PLU 5, three one-segment texts.
+    QByteArray record = Record(5, 53);
+    record.replace(6, 37, QByteArray(37, '\0'));
+    record.replace(35, 4, "    ");
+    record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+    ASSERT_TRUE(WriteFile(scale.File(QStringLiteral("Products.dat")), record));
+    run.ReadKinds = {1, 8};
+    run.ReadDateText = "05.03.2010 14:30:15";
+    run.settings = RegionalSettings{};
+
+    DownloadJob(run);
+
+    EXPECT_EQ(view.steps,
+              (QList<Step>{{QStringLiteral("Подключение к весам: ") + Item(scale), 100},
+                           {QStringLiteral("Получение данных от весов: ") + Item(scale), 100},
+                           {QStringLiteral("Получение данных завершено"), 1000}}));
+    EXPECT_TRUE(ReadFile(Working(QStringLiteral("Products.csv")))
+                    .endsWith("\r\n5;0;0;0;0;0,00;0;0;0;0;;0;0;;;0;\r\n"));
+    const QByteArray sales = ReadFile(Working(QStringLiteral("Transact127.0.3.40.csv")));
+    EXPECT_EQ(sales.count("\r\n"), 4);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Transact127.0.3.40.dat"))).size(), 150);
+    EXPECT_EQ(ReadFile(scale.File(QStringLiteral("DateTime.dat"))).toHex(), "0a03050e1e0f");
+    // 128, block 1 of file 1, the date, block 1 of file 8
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(Payload(requests[2]).toHex(), QByteArray("8200"
+                                                       "0100"
+                                                       "0100"
+                                                       "0100"
+                                                       "0a03050e1e0f"));
+    ASSERT_EQ(run.outcomes.size(), 1);
+    EXPECT_EQ(run.outcomes[0].files.size(), 2);
+    EXPECT_EQ(run.outcomes[0].files[1].bytes, 150);
+}
+
+TEST_F(NetworkJobs, DownloadMessagesFollowTheLastKind) {
+    struct Case {
+        QList<int> kinds;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {{1, 8}, {QStringLiteral("Файл транзакций в весах не найден")}},
+        {{8, 1},
+         {QStringLiteral("Файл транзакций в весах не найден"),
+          QStringLiteral("Получение данных завершено")}},
+        {{5}, {QStringLiteral("Файл в весах не найден")}},
+        {{12, 1}, {QStringLiteral("Получение данных завершено")}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        QTemporaryDir working;
+        RecordingView caseView;
+        JobRun caseRun(working.path(), RegionalSettings{}, caseView);
+        Scale scale(QStringLiteral("127.0.3.%1").arg(50 + n++));
+        ASSERT_TRUE(scale.Start());
+        WriteFile(scale.File(QStringLiteral("Products.dat")), {});  // empty: reads as "F"
+        caseRun.AddScale(scale.Address(), Item(scale));
+        caseRun.ReadKinds = c.kinds;
+        if (c.kinds.contains(1)) {
+            QByteArray record = Record(5, 53);
+            record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+            record.replace(23, 6, QByteArray(6, '\0'));
+            record.replace(6, 1, QByteArray(1, '\0'));
+            record.replace(11, 12, QByteArray(12, '\0'));
+            WriteFile(scale.File(QStringLiteral("Products.dat")), record);
+        }
+        DownloadJob(caseRun);
+        QStringList shown;
+        for (qsizetype i = 2; i < caseView.steps.size(); ++i)
+            shown << caseView.steps[i].message;
+        EXPECT_EQ(shown, c.messages) << n;
+    }
+}
+
+TEST_F(NetworkJobs, ReceptionByBlocks) {
+    Scale scale(QStringLiteral("127.0.3.60"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--block"), QStringLiteral("500")}));
+    const QByteArray logo = Bytes(1100, 'l');
+    WriteFile(scale.File(QStringLiteral("Logo.dat")), logo);
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    EXPECT_EQ(ReceiveFileTcp(run, tcp, 4), 1100);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), logo);
+    EXPECT_EQ(view.bar.PartsComplete(), 3);
+    EXPECT_EQ(view.bar.TotalParts(), 3);
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[2],
+              QStringLiteral("F8 55 CE 06 00 85 04 00 00 03 00 ") + requests[2].right(5));
+
+    // "F" on the first block: an empty local file.
+    EXPECT_EQ(ReceiveFileTcp(run, tcp, 2), 0);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Format.dat"))), QByteArray());
+}
+
+TEST_F(NetworkJobs, ReceptionKeepsTheBlocksBeforeASilence) {
+    Scale scale(QStringLiteral("127.0.3.61"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--block"), QStringLiteral("500"),
+                             QStringLiteral("--silent-after"), QStringLiteral("2")}));
+    WriteFile(scale.File(QStringLiteral("Logo.dat")), Bytes(1100, 'l'));
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ReceiveFileTcp(run, tcp, 4), 1000);
+    EXPECT_GE(timer.elapsed(), 1900);  // one wait of the limit for block 3
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(1100, 'l').left(1000));
+}
+
+TEST_F(NetworkJobs, InvalidDateStopsTheDownloadBeforeAnyScale) {
+    Scale scale(QStringLiteral("127.0.3.62"));
+    ASSERT_TRUE(scale.Start());
+    Add(scale);
+    run.ReadKinds = {8};
+    run.ReadDateText = "31.02.2025";
+    try {
+        DownloadJob(run);
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "'31.02.2025' is not a valid date and time");
+    }
+    EXPECT_TRUE(scale.Requests().isEmpty());
+    EXPECT_EQ(TransactionDateFromText("0", RegionalSettings{})->at(0), 0);
+}
+
+TEST_F(NetworkJobs, EraseSendsOneMaskPerKind) {
+    Scale scale(QStringLiteral("127.0.3.70"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
+    WriteFile(scale.File(QStringLiteral("Products.dat")), "x");
+    Add(scale);
+    run.EraseKinds = {1, 8, 8, 0, 12};
+
+    EraseJob(run);
+
+    EXPECT_EQ(view.steps,
+              (QList<Step>{{QStringLiteral("Подключение к весам: ") + Item(scale), 100},
+                           {QStringLiteral("Стирание файлов в весах: ") + Item(scale), 100},
+                           {QStringLiteral("Стирание файлов завершено"), 1000}}));
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(requests[1], QStringLiteral("F8 55 CE 05 00 81 01 00 00 00 5B 3F"));
+    EXPECT_EQ(Payload(requests[2]).toHex(), "8180000000");
+    EXPECT_EQ(requests[3], requests[2]);
+    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Products.dat"))));
+    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
+    const auto& files = run.outcomes.value(0).files;
+    ASSERT_EQ(files.size(), 5);
+    EXPECT_EQ(files[3].status, FileOutcome::Status::Skipped);
+    EXPECT_EQ(files[4].status, FileOutcome::Status::Skipped);
+}
+
+TEST_F(NetworkJobs, StopRequestEndsTheRunBeforeTheNextScale) {
+    Scale scale(QStringLiteral("127.0.3.71"));
+    ASSERT_TRUE(scale.Start());
+    Add(scale);
+    view.stop = true;
+    EraseJob(run);
+    EXPECT_TRUE(view.steps.isEmpty());
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
+
+TEST(HostFromItem, TextUpToTheFirstBlank) {
+    EXPECT_EQ(HostFromItem(QStringLiteral("10.0.0.5 (KAV)")), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(HostFromItem(QStringLiteral("scale-1")), QStringLiteral("scale-1"));
+    EXPECT_EQ(HostFromItem(QString()), QString());
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "JobSupport.h"
+#include "link/IniFile.h"
+#include "link/SerialPort.h"
+#include "protocol/Receive.h"
+#include "protocol/Transmit.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+using Step = RecordingView::Step;
+
+namespace {
+
+// A scale on a pseudo-terminal that "COM3" opens; every other COM name is disabled.
+class SerialJobs : public ::testing::Test {
+protected:
+    bool StartScale(const QStringList& extra = {}) {
+        const QString link = QDir(ports.path()).filePath(QStringLiteral("com3"));
+        if (!scale.Start(QStringList{QStringLiteral("--serial"), link, QStringLiteral("--no-tcp")} +
+                         extra))
+            return false;
+        QByteArray ini = "[ports]\r\n";
+        for (int n = 1; n <= 9; ++n)
+            ini += "com" + QByteArray::number(n) + "=" + (n == 3 ? link.toUtf8() : QByteArray()) +
+                   "\r\n";
+        LoadPortMap(IniFile::Parse(ini));
+        return true;
+    }
+    void TearDown() override { ClosePort(); }
+
+    QString Working(const QString& name) const { return QDir(folder.path()).filePath(name); }
+
+    QTemporaryDir ports;
+    Scale scale{QStringLiteral("127.0.4.1")};
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run{folder.path(), RegionalSettings{}, view};
+};
+
+}  // namespace
+
+TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
+    ASSERT_TRUE(StartScale({QStringLiteral("--sales"), QStringLiteral("2")}));
+    const QString item = QStringLiteral("COM3 (ДЛН)");
+    run.AddScale(QStringLiteral("COM3"), item);
+    QByteArray products(1500, 'p');
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("products.dat")), products));
+
+    UploadJob(run);
+    EXPECT_EQ(view.steps, (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
+                                       {QStringLiteral("Выгрузка данных в весы: ") + item, 1000},
+                                       {QStringLiteral("Выгрузка завершена успешно"), 2000}}));
+    EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Products.dat"))), products);
+
+    view.steps.clear();
+    run.ReadKinds = {8, 4};
+    DownloadJob(run);
+    EXPECT_EQ(view.steps, (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
+                                       {QStringLiteral("Получение данных от весов: ") + item, 1000},
+                                       {QStringLiteral("Файл в весах не найден"), 1000}}));
+    // The whole item names the sales files, its letters and blank included.
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("TransactCOM3 (ДЛН).csv"))).count("\r\n"), 3);
+
+    view.steps.clear();
+    run.EraseKinds = {8};
+    EraseJob(run);
+    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Стирание файлов завершено"), 1000}));
+    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
+}
+
+TEST_F(SerialJobs, SilentScaleGetsEachProductsFrameFourTimes) {
+    ASSERT_TRUE(StartScale({QStringLiteral("--silent-after"), QStringLiteral("1")}));
+    run.AddScale(QStringLiteral("COM3"), QStringLiteral("COM3 (KAV)"));
+    WriteFile(Working(QStringLiteral("products.dat")), QByteArray(2000, 'p'));
+    WriteFile(Working(QStringLiteral("text.dat")), QByteArray(1500, 't'));
+
+    UploadJob(run);
+
+    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Ошибка передачи данных"), 2000}));
+    EXPECT_EQ(run.outcomes.value(0).uploadVerdict, UploadNoReply);
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 1 + 4 + 2);  // 128, block 1 four times, each text block once
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_EQ(requests[i], requests[1]);
+    EXPECT_NE(requests[5], requests[6]);
+}
+
+TEST_F(SerialJobs, TextsAloneGiveTheErrorVerdict) {
+    ASSERT_TRUE(StartScale());
+    run.AddScale(QStringLiteral("COM3"), QStringLiteral("COM3"));
+    WriteFile(Working(QStringLiteral("text.dat")), "t");
+    EXPECT_TRUE(UploadSerialScale(run, QStringLiteral("COM3")));
+    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Ошибка передачи данных"), 2000}));
+}
+
+TEST_F(SerialJobs, ItemsWithoutAPortThatOpens) {
+    ASSERT_TRUE(StartScale());
+    for (const QString item :
+         {QStringLiteral("COMX"), QStringLiteral("COM4"), QStringLiteral("C")}) {
+        view.steps.clear();
+        EXPECT_FALSE(EraseSerialScale(run, item));
+        EXPECT_EQ(view.steps,
+                  (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
+                               {QStringLiteral("Ошибка подключения к весам: ") + item, 1000}}));
+    }
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
