@@ -19,13 +19,14 @@ public:
     bool Listen(const QHostAddress& answerFrom, quint16 port, QString& error);
 
 private:
-    void ReadDatagrams();
+    void ReadDatagrams(QUdpSocket& socket);
 
-    QUdpSocket socket_;
+    QUdpSocket listenSocket_;
+    // Bound to the scale's own address and the same port: answers go out through it, so their
+    // source is that address whatever route they take. It also hears requests sent to A alone.
+    QUdpSocket answerSocket_;
     QByteArray reply_;
     RequestLog& log_;
-    QHostAddress answerFrom_;
-    quint16 port_ = 0;
 };
 
 }  // namespace tarvonix
