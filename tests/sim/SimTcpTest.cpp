@@ -1,0 +1,229 @@
+#include "SimProcess.h"
+
+#include "protocol/ScaleFrame.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tarvonix {
+namespace {
+
+// Every test has an address of its own, so they can run side by side.
+const QByteArray Open = QByteArray::fromHex("F855CE0100808000");
+const QByteArray ReadProducts1 = QByteArray::fromHex("F855CE06008501000001004D57");
+
+QByteArray ReadRequest(int file, int block) {
+    const char parameters[] = {char(file), 0, 0, char(block & 0xFF), char(block >> 8)};
+    return BuildFrame(0x85, QByteArrayView(parameters, 5));
+}
+
+class SimTcpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    void Put(const char* name, const QByteArray& bytes) {
+        QFile file(dir_.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QStringList Args(const char* address, QStringList more = {}) const {
+        return QStringList{QStringLiteral("--address"), QString::fromLatin1(address),
+                           QStringLiteral("--files"), dir_.path()} +
+               more;
+    }
+
+    static bool Connect(QTcpSocket& socket, const char* address) {
+        socket.connectToHost(QString::fromLatin1(address), 5001);
+        return socket.waitForConnected(3000);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SimTcpTest, ServesFilesGathersPiecesAndLogsEveryRequest) {
+    QByteArray products(1100, '\0');
+    for (int i = 0; i < products.size(); ++i)
+        products[i] = char(i);
+    Put("Products.dat", products);
+    const QString logPath = dir_.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(Args("127.0.2.1", {QStringLiteral("--block"), QStringLiteral("500"),
+                                             QStringLiteral("--log"), logPath})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.1"));
+
+    EXPECT_EQ(Exchange(socket, Open, 8), Open);
+    QByteArray received;
+    for (int block = 1; block <= 3; ++block) {
+        const qsizetype count = block < 3 ? 500 : 100;
+        const QByteArray reply = Exchange(socket, ReadRequest(1, block), 15 + count);
+        ASSERT_EQ(reply.size(), 15 + count) << "block " << block;
+        EXPECT_EQ(ReadU16(reply, 7), 3);
+        received += reply.mid(13, ReadU16(reply, 11));
+    }
+    EXPECT_EQ(received, products);
+    EXPECT_EQ(Exchange(socket, ReadRequest(1, 4), 9).mid(5, 1), "F");
+
+    // A request in two pieces is answered once it is whole.
+    socket.write(ReadProducts1.left(4));
+    socket.flush();
+    EXPECT_FALSE(socket.waitForReadyRead(200));
+    EXPECT_EQ(Exchange(socket, ReadProducts1.mid(4), 515).size(), 515);
+
+    socket.disconnectFromHost();
+    EXPECT_EQ(sim.Stop(), 0);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 7) << "six requests and the empty tail";
+    EXPECT_TRUE(lines[0].contains(" tcp 127.0.0.1:")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].endsWith(" F8 55 CE 01 00 80 80 00")) << lines[0].constData();
+    EXPECT_TRUE(lines[5].endsWith(" F8 55 CE 06 00 85 01 00 00 01 00 4D 57"))
+        << lines[5].constData();
+}
+
+TEST_F(SimTcpTest, DropAfterClosesEachConnectionAfterThatRequest) {
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.Start(Args("127.0.2.2", {QStringLiteral("--drop-after"), QStringLiteral("2")})));
+    for (int connection = 0; connection < 2; ++connection) {
+        QTcpSocket socket;
+        ASSERT_TRUE(Connect(socket, "127.0.2.2"));
+        EXPECT_EQ(Exchange(socket, Open, 8), Open);
+        EXPECT_EQ(Exchange(socket, ReadProducts1, 9).mid(5, 1), "F") << "answered";
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState ||
+                    socket.waitForDisconnected(3000));
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimTcpTest, SilentAfterKeepsTheConnectionButAnswersNothing) {
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.Start(Args("127.0.2.3", {QStringLiteral("--silent-after"), QStringLiteral("1")})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.3"));
+    EXPECT_EQ(Exchange(socket, Open, 8), Open);
+    EXPECT_TRUE(Exchange(socket, ReadProducts1, 8, 1000).isEmpty());
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(Exchange(socket, Open, 8), Open) << "a new exchange is counted afresh";
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimTcpTest, SplitSendsEachReplyInTwoPieces) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(Args("127.0.2.4", {QStringLiteral("--split")})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.4"));
+    QElapsedTimer clock;
+    clock.start();
+    socket.write(Open);
+    ASSERT_TRUE(socket.waitForReadyRead(3000));
+    const QByteArray first = socket.readAll();
+    // Only a test that was held up for the whole gap may see both pieces at once.
+    EXPECT_TRUE(first.size() < Open.size() || clock.elapsed() >= 45) << first.size();
+    EXPECT_GE(first.size(), 5) << "header and length field first";
+    QByteArray reply = first;
+    while (reply.size() < Open.size() && socket.waitForReadyRead(3000))
+        reply += socket.readAll();
+    EXPECT_EQ(reply, Open);
+    EXPECT_GE(clock.elapsed(), 45);
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimTcpTest, DelayHoldsEveryReply) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(Args("127.0.2.5", {QStringLiteral("--delay"), QStringLiteral("300")})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.5"));
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Exchange(socket, Open, 8), Open);
+        EXPECT_GE(clock.elapsed(), 290);
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimTcpTest, GarbageIsRepeatableBySeed) {
+    constexpr qsizetype ReplySize = 13 + 2 * 50 + 2;  // block 1 of two sales records
+    const auto garbage = [&](const char* seed, int connections) {
+        SimProcess sim;
+        QList<QByteArray> replies;
+        if (!sim.Start(Args("127.0.2.6", {QStringLiteral("--garbage-after"), QStringLiteral("1"),
+                                          QStringLiteral("--seed"), QString::fromLatin1(seed),
+                                          QStringLiteral("--sales"), QStringLiteral("2")})))
+            return replies;
+        for (int i = 0; i < connections; ++i) {
+            QTcpSocket socket;
+            if (!Connect(socket, "127.0.2.6"))
+                break;
+            EXPECT_EQ(Exchange(socket, Open, 8), Open);
+            replies.append(Exchange(socket, ReadRequest(8, 1), ReplySize));
+        }
+        EXPECT_EQ(sim.Stop(), 0);
+        return replies;
+    };
+    const QList<QByteArray> seven = garbage("7", 2);
+    ASSERT_EQ(seven.size(), 2);
+    EXPECT_EQ(seven[0].size(), ReplySize);
+    EXPECT_FALSE(seven[0].startsWith("\xF8\x55\xCE"));
+    EXPECT_EQ(seven[1], seven[0]) << "each connection starts the same sequence";
+    EXPECT_EQ(garbage("7", 1), QList<QByteArray>{seven[0]}) << "and so does each run";
+    const QList<QByteArray> eight = garbage("8", 1);
+    ASSERT_EQ(eight.size(), 1);
+    EXPECT_NE(eight[0], seven[0]);
+}
+
+TEST_F(SimTcpTest, NoTcpRefusesConnections) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(Args("127.0.2.8", {QStringLiteral("--no-tcp")})));
+    QTcpSocket socket;
+    EXPECT_FALSE(Connect(socket, "127.0.2.8"));
+    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(SimCommandLine, HelpNamesEveryOption) {
+    const SimRun run = RunSim({QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option :
+         {"--address",       "--port",   "--no-tcp",       "--discovery",  "--discovery-length",
+          "--mode",          "--serial", "--baud",         "--files",      "--block",
+          "--sales",         "--refuse", "--silent-after", "--drop-after", "--split",
+          "--garbage-after", "--seed",   "--delay",        "--log",        "ready"})
+        EXPECT_TRUE(run.output.contains(option)) << option;
+}
+
+TEST(SimCommandLine, RefusesWrongArguments) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList cases[] = {
+        {QStringLiteral("--bogus")},
+        {QStringLiteral("--port"), QStringLiteral("0")},
+        {QStringLiteral("--block"), QStringLiteral("x")},
+        {QStringLiteral("--refuse"), QStringLiteral("1")},
+        {QStringLiteral("--address"), QStringLiteral("::1")},
+        {QStringLiteral("--files"), dir.filePath(QStringLiteral("missing"))},
+        {QStringLiteral("stray")},
+    };
+    for (const QStringList& arguments : cases) {
+        const SimRun run = RunSim(arguments + QStringList{QStringLiteral("--no-tcp")});
+        EXPECT_NE(run.exitCode, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(run.errors.isEmpty());
+        EXPECT_FALSE(run.output.contains("ready"));
+    }
+}
+
+}  // namespace
+}  // namespace tarvonix
