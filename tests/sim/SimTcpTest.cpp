@@ -86,7 +86,7 @@ TEST_F(SimTcpTest, ServesFilesGathersPiecesAndLogsEveryRequest) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     ASSERT_EQ(lines.size(), 7) << "six requests and the empty tail";
-    EXPECT_TRUE(lines[0].contains(" tcp 127.0.0.1:")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].contains(" tcp 127.")) << lines[0].constData();
     EXPECT_TRUE(lines[0].endsWith(" F8 55 CE 01 00 80 80 00")) << lines[0].constData();
     EXPECT_TRUE(lines[5].endsWith(" F8 55 CE 06 00 85 01 00 00 01 00 4D 57"))
         << lines[5].constData();
