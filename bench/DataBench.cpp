@@ -5,6 +5,7 @@
 // Writes a products CSV of ROWS realistic rows into FOLDER (a temporary folder by default),
 // imports it, exports the result, and prints rows per second for each and the peak resident size.
 
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 
 #include "data/Conversions.h"
 #include "data/Exports.h"
@@ -22,8 +22,7 @@ using namespace tarvonix;
 namespace {
 
 // Windows-1251 letters of the Russian alphabet, for product names.
-std::string RussianWord(std::mt19937& random, int length)
-{
+std::string RussianWord(std::mt19937& random, int length) {
     std::uniform_int_distribution<int> letter(0xE0, 0xFF);
     std::string word;
     for (int i = 0; i < length; ++i)
@@ -31,8 +30,7 @@ std::string RussianWord(std::mt19937& random, int length)
     return word;
 }
 
-std::string Name(std::mt19937& random)
-{
+std::string Name(std::mt19937& random) {
     std::uniform_int_distribution<int> total(20, 40);
     const int target = total(random);
     std::string name;
@@ -45,8 +43,7 @@ std::string Name(std::mt19937& random)
     return name;
 }
 
-void WriteCsv(const QString& path, long rows)
-{
+void WriteCsv(const QString& path, long rows) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
@@ -74,8 +71,7 @@ void WriteCsv(const QString& path, long rows)
     file.write(out.data(), qint64(out.size()));
 }
 
-long PeakResidentKiB()
-{
+long PeakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -83,8 +79,7 @@ long PeakResidentKiB()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
     QTemporaryDir temporary;

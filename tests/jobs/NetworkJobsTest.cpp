@@ -367,3 +367,41 @@ TEST(HostFromItem, TextUpToTheFirstBlank) {
     EXPECT_EQ(HostFromItem(QStringLiteral("scale-1")), QStringLiteral("scale-1"));
     EXPECT_EQ(HostFromItem(QString()), QString());
 }
+
+TEST_F(NetworkJobs, FileOfMoreBlocksThanTheFieldHoldsIsNotSent) {
+    Scale scale(QStringLiteral("127.0.3.80"));
+    ASSERT_TRUE(scale.Start());
+    QFile big(Working(QStringLiteral("products.dat")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(65536LL * 1024));  // sparse: nothing is written to the disk
+    big.close();
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.Connect(scale.Address()));
+    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadNoReply);
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
+
+TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
+    Scale dropping(QStringLiteral("127.0.3.81"));
+    Scale good(QStringLiteral("127.0.3.82"));
+    for (Scale* s : {&dropping, &good}) {
+        WriteFile(s->File(QStringLiteral("Logo.dat")), Bytes(3000, 'l'));
+        WriteFile(s->File(QStringLiteral("Text.dat")), Bytes(100, 't'));
+    }
+    ASSERT_TRUE(dropping.Start({QStringLiteral("--drop-after"), QStringLiteral("3")}));
+    ASSERT_TRUE(good.Start());
+    Add(dropping);
+    Add(good);
+    run.ReadKinds = {4, 5};
+
+    DownloadJob(run);
+
+    ASSERT_EQ(run.outcomes.size(), 2);
+    // 128 and two blocks answered, then the connection is gone: the rest counts as missing.
+    EXPECT_EQ(run.outcomes[0].files[0].bytes, 2048);
+    EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::Missing);
+    EXPECT_EQ(run.outcomes[1].files[0].bytes, 3000);
+    EXPECT_EQ(run.outcomes[1].files[1].bytes, 100);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(3000, 'l'));
+    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Получение данных завершено"), 1000}));
+}
