@@ -19,12 +19,12 @@ void ThrowFileError(const QFile& file) {
     throw RunError::FromText(QStringLiteral("%1: \"%2\"").arg(reason, file.fileName()));
 }
 
-LineReader::LineReader(const QString& path) : file_(path), buffer_(ChunkSize) {
+FileInput::FileInput(const QString& path) : file_(path), buffer_(ChunkSize) {
     if (!file_.open(QIODevice::ReadOnly))
         ThrowFileError(file_);
 }
 
-bool LineReader::Fill() {
+bool FileInput::ReadMore(size_t room) {
     if (eof_)
         return false;
     if (begin_ > 0) {
@@ -32,8 +32,8 @@ bool LineReader::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    if (buffer_.size() - end_ < room)
+        buffer_.resize(std::max(buffer_.size() * 2, end_ + room));
     const qint64 got = file_.read(buffer_.data() + end_, qint64(buffer_.size() - end_));
     if (got <= 0) {
         eof_ = true;
@@ -44,7 +44,7 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::AtEnd() {
-    return begin_ == end_ && !Fill();
+    return Unread() == 0 && !ReadMore(1);
 }
 
 std::string_view LineReader::ReadLine() {
@@ -61,51 +61,31 @@ std::string_view LineReader::ReadLine() {
             begin_ = at + 1;
             return line;
         }
-        const size_t scanned = end_ - begin_;
-        if (!Fill()) {
+        const size_t scanned = Unread();
+        if (!ReadMore(1)) {
             // The last line of a file without a final line break.
             const std::string_view line(buffer_.data() + begin_, end_ - begin_);
             begin_ = end_;
             return line;
         }
-        searchFrom = begin_ + scanned;  // Fill moved the unread bytes to the front
+        searchFrom = begin_ + scanned;  // the unread bytes moved to the front
     }
-}
-
-ByteReader::ByteReader(const QString& path) : file_(path), buffer_(ChunkSize) {
-    if (!file_.open(QIODevice::ReadOnly))
-        ThrowFileError(file_);
-}
-
-bool ByteReader::Ensure(size_t count) {
-    while (end_ - begin_ < count) {
-        if (eof_)
-            return false;
-        if (begin_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-        }
-        if (buffer_.size() - end_ < count)
-            buffer_.resize(std::max(buffer_.size() * 2, count));
-        const qint64 got = file_.read(reinterpret_cast<char*>(buffer_.data() + end_),
-                                      qint64(buffer_.size() - end_));
-        if (got <= 0)
-            eof_ = true;
-        else
-            end_ += size_t(got);
-    }
-    return true;
 }
 
 bool ByteReader::AtEnd() {
-    return !Ensure(1);
+    while (Unread() == 0) {
+        if (!ReadMore(1))
+            return true;
+    }
+    return false;
 }
 
 const uint8_t* ByteReader::TryRead(size_t count) {
-    if (!Ensure(count))
-        return nullptr;
-    const uint8_t* bytes = buffer_.data() + begin_;
+    while (Unread() < count) {
+        if (!ReadMore(count - Unread()))
+            return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer_.data() + begin_);
     begin_ += count;
     return bytes;
 }

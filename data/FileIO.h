@@ -11,16 +11,15 @@ namespace tarvonix {
 // The platform's error for a file that cannot be opened, as the user is shown it.
 [[noreturn]] void ThrowFileError(const QFile& file);
 
-// Reads a text file line by line through a fixed buffer, so memory does not grow with the file.
-// A line ends at LF or CR LF; the break is not part of the line. A final line break adds no line.
-class LineReader {
-public:
-    explicit LineReader(const QString& path);  // throws RunError when it cannot be opened
-    bool AtEnd();
-    std::string_view ReadLine();  // valid until the next call
+// A file read through one buffer that is refilled from the file: memory does not grow with it.
+class FileInput {
+protected:
+    explicit FileInput(const QString& path);  // throws RunError when it cannot be opened
 
-private:
-    bool Fill();
+    // Moves the unread bytes to the front and reads more of the file behind them, growing the
+    // buffer when less than `room` bytes are free. False once the file has no more.
+    bool ReadMore(size_t room);
+    size_t Unread() const { return end_ - begin_; }
 
     QFile file_;
     std::vector<char> buffer_;
@@ -29,25 +28,25 @@ private:
     bool eof_ = false;
 };
 
-// Reads a byte file through a fixed buffer; reading past its end is "Read beyond end of file".
-class ByteReader {
+// Reads a text file line by line. A line ends at LF or CR LF; the break is not part of the line.
+// A final line break adds no line.
+class LineReader : private FileInput {
 public:
-    explicit ByteReader(const QString& path);  // throws RunError when it cannot be opened
+    explicit LineReader(const QString& path) : FileInput(path) {}
+    bool AtEnd();
+    std::string_view ReadLine();  // valid until the next call
+};
+
+// Reads a byte file; reading past its end is "Read beyond end of file".
+class ByteReader : private FileInput {
+public:
+    explicit ByteReader(const QString& path) : FileInput(path) {}
     bool AtEnd();
     // The next `count` bytes, valid until the next call. Throws when fewer are left.
     const uint8_t* Read(size_t count);
     // As Read, but returns nullptr when fewer than `count` bytes are left.
     const uint8_t* TryRead(size_t count);
     uint8_t Byte() { return *Read(1); }
-
-private:
-    bool Ensure(size_t count);
-
-    QFile file_;
-    std::vector<uint8_t> buffer_;
-    size_t begin_ = 0;
-    size_t end_ = 0;
-    bool eof_ = false;
 };
 
 // Creates (or truncates) a file and writes it through a buffer. What was appended is written out

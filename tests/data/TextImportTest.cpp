@@ -43,7 +43,7 @@ TEST_F(TextImport, EmptyLineIsOneEmptyMessage) {
 }
 
 TEST_F(TextImport, NoDataRowsMakeNoFile) {
-    for (const QByteArray csv : {QByteArray(), QByteArray("M1;M2\r\n")}) {
+    for (const QByteArray& csv : {QByteArray(), QByteArray("M1;M2\r\n")}) {
         Import(csv);
         EXPECT_FALSE(folder.exists(QStringLiteral("text.dat")));
         EXPECT_EQ(folder.read(QStringLiteral("convert.log")),

@@ -98,7 +98,7 @@ TEST_F(SerialJobs, TextsAloneGiveTheErrorVerdict) {
 
 TEST_F(SerialJobs, ItemsWithoutAPortThatOpens) {
     ASSERT_TRUE(StartScale());
-    for (const QString item :
+    for (const QString& item :
          {QStringLiteral("COMX"), QStringLiteral("COM4"), QStringLiteral("C")}) {
         view.steps.clear();
         EXPECT_FALSE(EraseSerialScale(run, item));
