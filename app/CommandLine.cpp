@@ -1,0 +1,122 @@
+#include "app/CommandLine.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace tarvonix {
+namespace {
+
+// The toolkit's own options that take a value; all its others stand alone.
+bool ToolkitOptionTakesValue(const char* option) {
+    static const char* const withValue[] = {"-platform",
+                                            "-platformpluginpath",
+                                            "-platformtheme",
+                                            "-plugin",
+                                            "-qwindowgeometry",
+                                            "-qwindowicon",
+                                            "-qwindowtitle",
+                                            "-style",
+                                            "-stylesheet",
+                                            "-session",
+                                            "-display",
+                                            "-geometry",
+                                            "-title",
+                                            "-name",
+                                            "-visual",
+                                            "-fn",
+                                            "-font",
+                                            "-bg",
+                                            "-background",
+                                            "-fg",
+                                            "-foreground",
+                                            "-btn",
+                                            "-button",
+                                            "-im",
+                                            "-inputstyle",
+                                            "-cmap",
+                                            "-ncols"};
+    for (const char* name : withValue) {
+        if (std::strcmp(option, name) == 0 || std::strcmp(option + 1, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-')
+            break;
+        if (std::strcmp(a, "--") == 0) {
+            ++i;
+            break;
+        }
+        if (std::strcmp(a, "--console") == 0) {
+            line.console = true;
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            line.help = true;
+        } else if (std::strcmp(a, "--version") == 0) {
+            line.version = true;
+        } else if (std::strcmp(a, "--dir") == 0) {
+            if (i + 1 >= argc) {
+                line.error = QStringLiteral("--dir needs a folder");
+                return line;
+            }
+            line.dir = QFile::decodeName(argv[++i]);
+        } else if (std::strncmp(a, "--dir=", 6) == 0) {
+            line.dir = QFile::decodeName(a + 6);
+        } else if (a[1] != '-' || std::strncmp(a, "--style", 7) == 0 ||
+                   std::strncmp(a, "--platform", 10) == 0) {
+            // One of the window toolkit's options: it takes them out of the list itself.
+            if (std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0 ||
+                std::strncmp(a, "-platform=", 10) == 0)
+                line.platformChosen = true;
+            if (ToolkitOptionTakesValue(a) && std::strchr(a, '=') == nullptr)
+                ++i;
+        } else {
+            line.error = QStringLiteral("unknown option %1 (see --help)").arg(QFile::decodeName(a));
+            return line;
+        }
+    }
+    for (; i < argc; ++i)
+        line.jobArguments << QByteArray(argv[i]);
+    return line;
+}
+
+QString HelpText() {
+    return QStringLiteral(
+        "Usage: tarvonix [OPTIONS] [JOB KIND ARGUMENT]...\n"
+        "Moves data between this computer and label-printing scales: finds the scales, converts\n"
+        "and uploads products and messages, reads products and sales back, erases files.\n"
+        "\n"
+        "Options (before the first job):\n"
+        "  --console    run without a window (also when no display is available)\n"
+        "  --dir DIR    working folder for the logs, settings and files (default: the folder\n"
+        "               of the program)\n"
+        "  --help       this text\n"
+        "  --version    the version\n"
+        "\n"
+        "Jobs, any number, carried out as conversions, then upload, download, erase:\n"
+        "  WRITE 1 FILE.csv     products CSV into products.dat, uploaded\n"
+        "  WRITE 101 FILE.csv   products CSV into products.add, uploaded record by record\n"
+        "  WRITE 5 FILE.csv     messages CSV into text.dat, uploaded\n"
+        "  READ 1 0             the scales' products into Products.csv\n"
+        "  READ 8 DATE|0        the scales' sales into Transact<scale>.csv, after sending DATE\n"
+        "  READ N 0             scale file N (1..11) as it is\n"
+        "  ERASE N 0            erase scale file N (1..11)\n"
+        "\n"
+        "Files in the working folder: Scales.txt (optional list of scale addresses, one per line,\n"
+        "instead of the network search), Tarvonix.ini ([Global] Autoload: up to how many scales\n"
+        "are served without asking, default 1; [Ports] COM1=/dev/ttyUSB0 maps a serial port),\n"
+        "Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log.\n"
+        "\n"
+        "Exit codes: 0 every job done on every chosen scale; 1 a scale not reached, a transfer\n"
+        "failed, a file missing or skipped, or the run stopped by closing the window; 2 an error\n"
+        "or a missing WRITE file; 3 nothing served (no scale found or no choice made).\n");
+}
+
+}  // namespace tarvonix

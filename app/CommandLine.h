@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tarvonix {
+
+// The program's command line: options first, then the job triples. The job arguments are kept
+// as the system passed them (bytes), since the window toolkit takes its own options out of the
+// list it is given.
+struct CommandLine {
+    bool console = false;
+    bool help = false;
+    bool version = false;
+    bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
+    QString dir;                  // --dir; empty for the folder of the executable
+    QList<QByteArray> jobArguments;
+    QString error;  // not empty when the command line cannot be used
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+QString HelpText();
+
+}  // namespace tarvonix

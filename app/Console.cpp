@@ -1,0 +1,210 @@
+#include "app/Console.h"
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+#include "app/Main.h"
+#include "data/RunError.h"
+
+namespace tarvonix {
+namespace {
+
+void PrintLine(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A progress line on standard error, only where someone watches it.
+class ConsoleBar : public ProgressBar {
+public:
+    ConsoleBar() : tty_(isatty(fileno(stderr))) {}
+
+    void SetVisible(bool visible) override { visible_ = visible; }
+    void SetTotalParts(qint64 total) override {
+        total_ = total;
+        Draw();
+    }
+    void SetPartsComplete(qint64 complete) override {
+        complete_ = complete;
+        Draw();
+    }
+    qint64 PartsComplete() const override { return complete_; }
+    void Clear() {
+        if (tty_ && drawn_)
+            std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+    }
+
+private:
+    void Draw() {
+        if (!tty_ || total_ <= 0)
+            return;
+        const int percent = int(std::min<qint64>(100, complete_ * 100 / total_));
+        if (percent == lastPercent_ && drawn_)
+            return;
+        lastPercent_ = percent;
+        char line[64];
+        const int filled = percent * 30 / 100;
+        std::snprintf(line, sizeof line, "\r[%-30.*s] %3d%%", filled,
+                      "##############################", percent);
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    bool tty_;
+    bool visible_ = false;
+    bool drawn_ = false;
+    int lastPercent_ = -1;
+    qint64 total_ = 0;
+    qint64 complete_ = 0;
+};
+
+class ConsoleView : public RunView {
+public:
+    void ShowMessage(const QString& text) override {
+        bar_.Clear();
+        PrintLine(stdout, text);
+    }
+    void Pause(int milliseconds) override { QThread::msleep(ulong(milliseconds)); }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    ProgressBar& Bar() override { return bar_; }
+
+    void ShowSmall() override {}
+    void ShowScaleList(const QStringList& items, const QList<bool>& ticks) override {
+        ticks_ = ticks;
+        PrintLine(stdout, QStringLiteral("Scales found:"));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            PrintLine(stdout, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
+    }
+    QList<bool> Ticks() const override { return ticks_; }
+    void ShowNoScalesFound() override {
+        for (const char* line : PossibleCauses)
+            PrintLine(stdout, QString::fromUtf8(line));
+    }
+    void WaitUntil(const std::function<bool()>& done) override {
+        while (!done())
+            QThread::msleep(5);
+    }
+    void Terminate() override {}
+
+    void SetTicks(const QList<bool>& ticks) { ticks_ = ticks; }
+
+    static constexpr const char* PossibleCauses[] = {
+        "Возможные причины:",
+        "- общие:",
+        "1. Весы не включены.",
+        "- при подключении по COM-порту:",
+        "1. Неисправен интерфейсный кабель COM.",
+        "2. COM-порт отключен или отсутствует в системе.",
+        "3. COM-порт занят другим приложением.",
+        "- при подключении по Ethernet:",
+        "1. Неисправен интерфейсный кабель Ethernet.",
+        "2. Настройки сети в весах не соответствуют настройкам сети компьютера.",
+        "3. Обмен данными с весами блокирован брандмауэром системы.",
+    };
+
+private:
+    ConsoleBar bar_;
+    QList<bool> ticks_;
+};
+
+// Asks on the terminal which scales to serve: numbers separated by blanks; Enter keeps the first.
+QList<bool> AskForScales(qsizetype count, QList<bool> ticks) {
+    std::fputs("Scales to serve (numbers separated by blanks, Enter for the first): ", stdout);
+    std::fflush(stdout);
+    char answer[1024];
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return ticks;
+    const QStringList numbers =
+        QString::fromLocal8Bit(answer).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<bool> chosen(count, false);
+    bool any = false;
+    for (const QString& text : numbers) {
+        bool ok = false;
+        const int n = text.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= count) {
+            chosen[n - 1] = true;
+            any = true;
+        }
+    }
+    return any ? chosen : ticks;
+}
+
+QString Summary(const ScaleOutcome& outcome) {
+    static const char* const jobNames[] = {"upload", "download", "erase"};
+    QString line = QStringLiteral("%1: %2 ").arg(outcome.item,
+                                                 QString::fromLatin1(jobNames[int(outcome.job)]));
+    if (!outcome.reached)
+        return line + QStringLiteral("not reached");
+    if (outcome.job == ScaleOutcome::Job::Upload)
+        return line +
+               (outcome.uploadVerdict > 0 ? QStringLiteral("failed") : QStringLiteral("done"));
+    QStringList files;
+    for (const FileOutcome& file : outcome.files) {
+        QString state;
+        switch (file.status) {
+            case FileOutcome::Status::Received:
+                state = QStringLiteral("%1 bytes").arg(file.bytes);
+                break;
+            case FileOutcome::Status::Missing:
+                state = QStringLiteral("missing");
+                break;
+            case FileOutcome::Status::Skipped:
+                state = QStringLiteral("skipped");
+                break;
+            case FileOutcome::Status::Erased:
+                state = QStringLiteral("erased");
+                break;
+        }
+        files << QStringLiteral("file %1 %2").arg(file.kind).arg(state);
+    }
+    return line + (files.isEmpty() ? QStringLiteral("done") : files.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+int RunConsole(const QString& appDir,
+               const QList<QByteArray>& jobArguments,
+               const RegionalSettings& settings) {
+    ConsoleView view;
+    ProgramRun run(appDir, jobArguments, view, settings);
+    auto handle = [&](auto&& handler) {
+        try {
+            handler();
+            return true;
+        } catch (const RunError& e) {
+            PrintLine(stderr, e.text());
+        } catch (const std::exception& e) {
+            PrintLine(stderr, QString::fromLocal8Bit(e.what()));
+        }
+        run.NoteError();
+        return false;
+    };
+
+    if (handle([&] { run.FormCreate(); }) && handle([&] { run.Timer1Timer(); })) {
+        if (run.WaitingForChoice()) {
+            if (isatty(fileno(stdin))) {
+                view.SetTicks(AskForScales(run.Items().size(), view.Ticks()));
+                handle([&] { run.OkButtonClick(); });
+            } else {
+                PrintLine(stderr,
+                          QStringLiteral("More scales were found than Autoload allows, and no one "
+                                         "is here to choose: for an unattended run set [Global] "
+                                         "Autoload in \"Tarvonix.ini\" or list the scales in "
+                                         "\"Scales.txt\"."));
+                run.FormClose();
+            }
+        } else if (run.NoScalesFound()) {
+            handle([&] { run.OkButtonClick(); });
+        }
+    }
+    for (const ScaleOutcome& outcome : run.Jobs().outcomes)
+        PrintLine(stdout, Summary(outcome));
+    return run.ExitCode();
+}
+
+}  // namespace tarvonix

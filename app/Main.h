@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/RunView.h"
+#include "data/Conversions.h"
+#include "data/RegionalSettings.h"
+#include "link/IniFile.h"
+#include "protocol/JobRun.h"
+
+namespace tarvonix {
+
+// Exit codes of the program, window and console alike.
+enum ExitCode {
+    ExitDone = 0,          // every job done on every ticked scale
+    ExitIncomplete = 1,    // a scale not reached, a transfer failed, a file missing or skipped, or
+                           // the run was stopped by closing the window
+    ExitError = 2,         // stopped by an error or a missing WRITE file
+    ExitNothingServed = 3  // no scale found, no choice possible unattended, closed before the jobs
+};
+
+// One run of the program from start-up to its end: the logic behind the main window's event
+// handlers, with no widget in it. The window and the console drive it through the same handlers
+// and show it through RunView.
+class ProgramRun {
+public:
+    // `jobArguments` are the job triples' arguments as the system passed them.
+    ProgramRun(QString appDir,
+               QList<QByteArray> jobArguments,
+               RunView& view,
+               RegionalSettings settings);
+    ~ProgramRun();
+
+    // The window's handlers. An error they raise is a RunError (or a std::exception); the front
+    // end reports it, calls NoteError, and the rest of that handler does not run.
+    void FormCreate();
+    void Timer1Timer();
+    void OkButtonClick();
+    void FormClose();
+
+    void FindScales();
+    void RunJobs();
+    void Shutdown();
+    void WriteLog(const QString& message);
+
+    void NoteError() { error_ = true; }
+    // The user closed the window while the jobs ran: they stop after the current scale.
+    void NoteStopped() { stopped_ = true; }
+
+    bool WaitingForChoice() const { return waitingForChoice_; }
+    bool NoScalesFound() const { return noScalesFound_; }
+    bool JobsStarted() const { return jobsStarted_; }
+    bool Terminated() const { return terminated_; }
+    const QStringList& Items() const { return items_; }
+    const JobRun& Jobs() const { return *jobs_; }
+    const QString& AppDir() const { return appDir_; }
+
+    int ExitCode() const;
+
+private:
+    void ReadScalesFile(const QString& path);
+    int Autoload() const;
+    void Terminate();
+
+    QString appDir_;
+    QList<QByteArray> arguments_;
+    RunView& view_;
+    RegionalSettings settings_;
+    IniFile Settings;
+    QStringList ComPortList;
+    std::unique_ptr<JobRun> jobs_;
+    std::unique_ptr<Conversions> conversions_;
+
+    QStringList items_;
+    bool noScalesFound_ = false;
+    bool waitingForChoice_ = false;
+    bool jobsStarted_ = false;
+    bool writeFileMissing_ = false;
+    bool error_ = false;
+    bool stopped_ = false;
+    bool terminated_ = false;
+};
+
+// The label of a scale's mode in the list: " (ZEMO)", " (KAV)", " (ДЛН)" or nothing.
+QString ModeLabel(quint8 mode);
+
+}  // namespace tarvonix

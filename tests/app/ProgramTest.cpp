@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "ProgramSupport.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+
+namespace {
+
+const QByteArray ProductsCsv =
+    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
+    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
+    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
+
+// The command codes and file numbers of the requests a scale got, as "80", "82 01", "85 08" ...
+QStringList Commands(const Scale& scale) {
+    QStringList commands;
+    for (const QString& frame : scale.Requests()) {
+        const QByteArray payload = Payload(frame);
+        QString command = QString::fromLatin1(payload.left(1).toHex().toUpper());
+        if (payload.size() > 1 && (quint8(payload[0]) == 0x82 || quint8(payload[0]) == 0x85))
+            command += QLatin1Char(' ') + QString::fromLatin1(payload.mid(1, 1).toHex().toUpper());
+        if (commands.isEmpty() || commands.last() != command)
+            commands << command;
+    }
+    return commands;
+}
+
+}  // namespace
+
+TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
+    Scale scale(QStringLiteral("127.0.6.1"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
+    folder.Write(QStringLiteral("goods.csv"), ProductsCsv);
+
+    const QStringList arguments = {
+        QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"),
+        QStringLiteral("READ"),  QStringLiteral("1"), QStringLiteral("0"),
+        QStringLiteral("WRITE"), QStringLiteral("1"), folder.File(QStringLiteral("goods.csv")),
+        QStringLiteral("x")};
+    const ProgramResult result = RunProgram(folder, arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+
+    // Upload, then download, then erase, each on a link of its own.
+    EXPECT_EQ(Commands(scale),
+              (QStringList{QStringLiteral("80"), QStringLiteral("82 01"), QStringLiteral("80"),
+                           QStringLiteral("85 01"), QStringLiteral("80"), QStringLiteral("81")}));
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")),
+              arguments.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    EXPECT_TRUE(
+        folder.Read(QStringLiteral("Products.csv"))
+            .endsWith("\r\n12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n"))
+        << folder.Read(QStringLiteral("Products.csv")).toHex(' ').constData();
+    EXPECT_EQ(
+        folder.LogLines(QStringLiteral("Tv.log")),
+        (QStringList{QStringLiteral("Program Start"), QStringLiteral("TCP Settings Completed"),
+                     QStringLiteral("COM List Created"), QStringLiteral("Scales List Created"),
+                     QStringLiteral("IniFile Created"), QStringLiteral("Scales Searching Started"),
+                     QStringLiteral("Find Scales..."), QStringLiteral("   Inside FindScales"),
+                     QStringLiteral("   IP File Processing..."), QStringLiteral("   - 127.0.6.1"),
+                     QStringLiteral("   IP File Processing Completed. 1 Scales Registered."),
+                     QStringLiteral("   Scales Found: 1"), QStringLiteral("   - 127.0.6.1 (KAV)"),
+                     QStringLiteral("Find Scales Completed")}));
+    const QStringList threadLog = folder.LogLines(QStringLiteral("Tvt.log"));
+    EXPECT_EQ(
+        threadLog.mid(0, 6),
+        (QStringList{
+            QStringLiteral("UDP Settings Completed"), QStringLiteral("Scales List Created"),
+            QStringLiteral("Scales Mode List Created"), QStringLiteral("Temp Scales List Created"),
+            QStringLiteral("Temp Scales Mode List Created"), QStringLiteral("Thread Started")}));
+    EXPECT_TRUE(result.output.contains(QStringLiteral("Анализ файлов...OK\n")));
+}
+
+TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.2\r\n");  // nothing listens there
+    const QStringList earlier = {QStringLiteral("PRODUCTS.DAT"), QStringLiteral("Text.dat"),
+                                 QStringLiteral("Transact_old.csv"), QStringLiteral("TRANSACT.DAT"),
+                                 QStringLiteral("dln.DAT")};
+    for (const QString& name : earlier)
+        folder.Write(name, "old");
+    folder.Write(QStringLiteral("keep.csv"), "mine");
+    const ProgramResult result = RunProgram(folder, {});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const QString& name : earlier)
+        EXPECT_FALSE(QFile::exists(folder.File(name))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("keep.csv"))));
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), QByteArray());
+}
+
+TEST(Program, MissingWriteFileStopsBeforeAnyTransfer) {
+    Scale scale(QStringLiteral("127.0.6.3"));
+    ASSERT_TRUE(scale.Start());
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1());
+    folder.Write(QStringLiteral("m.csv"), "M1\r\nHello\r\n");
+    const ProgramResult result = RunProgram(
+        folder, {QStringLiteral("WRITE"), QStringLiteral("5"), folder.File(QStringLiteral("m.csv")),
+                 QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("none.csv"),
+                 QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.output.contains(QStringLiteral("Файл \"none.csv\" не найден\n")));
+    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("text.dat"))));
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
+
+TEST(Program, ChoiceOfScalesByAutoload) {
+    struct Case {
+        QByteArray settings;
+        int scales;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"", 1, 1},  // served at once (nothing listens: not reached)
+        {"", 2, 3},  // would wait for OK; nobody at the terminal
+        {"[global]\r\nautoload=0", 1, 3},
+        {"[Global]\r\nAutoload=5", 3, 1},
+        {"[Global]\r\nAutoload=x", 2, 3},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder folder;
+        folder.WriteSettings(c.settings);
+        QByteArray list;
+        for (int i = 0; i < c.scales; ++i)
+            list += "127.0.6." + QByteArray::number(20 + i) + "\n";
+        folder.Write(QStringLiteral("Scales.txt"), list);
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.settings.constData() << " " << c.scales;
+        const bool asked = c.exitCode == 3;
+        EXPECT_EQ(result.errors.contains(QStringLiteral("Autoload")), asked);
+        EXPECT_EQ(QFile::exists(folder.File(QStringLiteral("log.dat"))), !asked);
+    }
+}
+
+TEST(Program, EmptyScalesFileFindsNothing) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), {});
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(
+        result.output.contains(QStringLiteral("Ни одни весы не найдены\nВозможные причины:\n")));
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
+}
+
+TEST(Program, ScalesFileLinesAreKeptAsTheyAre) {
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nAutoload=9");
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.30 \r\n\r\nCOM7\n");
+    const ProgramResult result = RunProgram(folder, {});
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList log = folder.LogLines(QStringLiteral("Tv.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("   - 127.0.6.30  (KAV)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   -  (KAV)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   - COM7 (KAV)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("   IP File Processing Completed. 3 Scales Registered.")));
+}
+
+TEST(Program, UnreachableScaleAndInvalidDate) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.40");
+    ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        result.output.contains(QStringLiteral("Ошибка подключения к весам: 127.0.6.40 (KAV)")));
+    EXPECT_TRUE(result.output.contains(QStringLiteral("127.0.6.40 (KAV): download not reached")));
+
+    result = RunProgram(
+        folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("31.02.2025")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(
+        result.errors.contains(QStringLiteral("'31.02.2025' is not a valid date and time")));
+    EXPECT_FALSE(result.output.contains(QStringLiteral("Подключение")));
+}
+
+TEST(Program, SerialScaleThroughThePortMap) {
+    QTemporaryDir ports;
+    const QString line = QDir(ports.path()).filePath(QStringLiteral("line3"));
+    Scale scale(QStringLiteral("127.0.6.50"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"), line,
+                             QStringLiteral("--sales"), QStringLiteral("1")}));
+    ProgramFolder folder;
+    folder.WriteSettings({}, line);
+    folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("Found COM3")));
+    EXPECT_EQ(folder.Read(QStringLiteral("TransactCOM3 (KAV).csv")).count("\r\n"), 2);
+}
+
+TEST(Program, OptionsHelpAndFolder) {
+    ProgramFolder folder;
+    ProgramResult result = RunProgram(folder, {}, {QStringLiteral("--help")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output.contains(QStringLiteral("--dir DIR")));
+    result = RunProgram(folder, {}, {QStringLiteral("--version")});
+    EXPECT_TRUE(result.output.startsWith(QStringLiteral("tarvonix ")));
+    result = RunProgram(folder, {}, {QStringLiteral("--bogus")});
+    EXPECT_EQ(result.exitCode, 2);
+
+    EnsureApplication();
+    QProcess process;
+    process.start(
+        QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix")),
+        {QStringLiteral("--console"), QStringLiteral("--dir"),
+         folder.File(QStringLiteral("missing"))});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(folder.File(QStringLiteral("missing"))) &&
+                errors.contains(QStringLiteral("--dir")));
+}
