@@ -1,0 +1,220 @@
+#include "link/Thread2.h"
+
+#include "link/SerialPort.h"
+#include "link/USock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QStringEncoder>
+#include <QTime>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace tarvonix {
+
+// The module's state, all of it: the shared flags and lists first, then what only the thread
+// (and StartScalesThread before it runs) touches.
+
+std::atomic<bool> SearchRequested{false};
+std::atomic<bool> SearchDone{false};
+QStringList ScaleAddresses;
+QList<quint8> ScaleModes;
+
+namespace {
+
+struct ScalesThreadState {
+    std::unique_ptr<TScalesThread> thread;
+    QString logPath;
+    QStringList comPortList;  // copied at start: the thread only reads it
+    QString localIP;          // fixed when the thread begins to run
+    QStringList tempAddresses;
+    QList<quint8> tempModes;
+};
+
+ScalesThreadState& ThreadState() {
+    static ScalesThreadState state;
+    return state;
+}
+
+constexpr quint16 DiscoveryPort = 5001;
+constexpr char DiscoveryRequest[] = {'\xF8', '\x55', '\xCE', '\x01',
+                                     '\x00', '\x00', '\x00', '\x00'};
+constexpr qsizetype DiscoveryReplySize = 34;
+constexpr qsizetype ModeOffset = 16;
+constexpr qint64 ReceiveBufferSize = 16384;
+constexpr unsigned long AnswerPauseMs = 2000;
+constexpr int ReceiveWaitMs = 1500;
+constexpr char SingleHostMask[] = "255.255.255.255";
+
+struct FoundScale {
+    QString address;
+    quint8 mode = 0;
+};
+
+QString DottedSender(const QHostAddress& sender) {
+    bool ok = false;
+    const quint32 value = sender.toIPv4Address(&ok);
+    return ok ? QHostAddress(value).toString() : QString();
+}
+
+// One interface's search: the broadcast, the pause, then every answer until a wait brings
+// nothing. It touches no module state but the log, so interfaces could be searched side by side.
+QList<FoundScale> SearchInterface(const QString& ip, const QString& mask, const QString& localIP) {
+    const QString broadcast = CalcBroadcast(ip, mask);
+    WriteThreadLog(QStringLiteral("*** IP=") + ip + QStringLiteral(" Mask=") + mask +
+                   QStringLiteral(" Broadcast=") + broadcast);
+    if (mask == QLatin1String(SingleHostMask)) {
+        WriteThreadLog(QStringLiteral("*** Skipped"));
+        return {};
+    }
+
+    QList<FoundScale> found;
+    // Qt allows broadcasts on every UDP socket. Bound at once rather than on the first send, to
+    // the same kind of ephemeral port the scales answer to.
+    QUdpSocket socket;
+    socket.bind(QHostAddress::AnyIPv4, 0);
+    // A refused send brings no answers, which is all the pass needs to know.
+    socket.writeDatagram(DiscoveryRequest, sizeof DiscoveryRequest, QHostAddress(broadcast),
+                         DiscoveryPort);
+    QThread::msleep(AnswerPauseMs);
+    for (;;) {
+        QByteArray data;
+        QString sender;
+        if (socket.hasPendingDatagrams() || socket.waitForReadyRead(ReceiveWaitMs)) {
+            // A longer datagram is cut to the buffer's size, the rest dropped.
+            const QNetworkDatagram datagram = socket.receiveDatagram(ReceiveBufferSize);
+            data = datagram.data();
+            sender = DottedSender(datagram.senderAddress());
+        }
+        WriteThreadLog(QStringLiteral("*** UDP ReceiveBuffer DataCounter=") +
+                       QString::number(data.size()) + QStringLiteral(" RemoteIP=") + sender);
+        if (data.isEmpty())
+            break;
+        if (sender != localIP && data.size() == DiscoveryReplySize)
+            found.append({sender, quint8(data.at(ModeOffset))});
+    }
+    return found;
+}
+
+void SearchSerialPorts(const QStringList& comPortList,
+                       QStringList& addresses,
+                       QList<quint8>& modes) {
+    WriteThreadLog(QStringLiteral("*** COM-ports found: ") + QString::number(comPortList.size()));
+    for (const QString& port : comPortList) {
+        WriteThreadLog(QStringLiteral("*** COM-port: ") + port);
+        PortNumber = port.toInt();
+        if (!OpenPort(PortQueueSize, PortQueueSize, PortBaudRate)) {
+            // One that opened but could not be set up is still open; it was made on this thread.
+            ClosePort();
+            continue;
+        }
+        WriteThreadLog(QStringLiteral("  - Port Opened Successfully"));
+        WritePort(QByteArrayView(DiscoveryRequest, sizeof DiscoveryRequest));
+        WriteThreadLog(QStringLiteral("  - Send Completed Successfully"));
+        QByteArray reply;
+        const int read = ReadPort(reply);
+        WriteThreadLog(QStringLiteral("  - Read Completed Successfully, Length=") +
+                       QString::number(reply.size()));
+        if (read == DiscoveryReplySize) {
+            addresses.append(QStringLiteral("COM") + port);
+            modes.append(quint8(reply.at(ModeOffset)));
+        }
+        ClosePort();
+    }
+}
+
+void RunSearchPass() {
+    ScalesThreadState& state = ThreadState();
+    // The window's thread waits for SearchDone without a limit, so nothing may keep the pass
+    // from publishing: whatever fails, what was found so far is published.
+    try {
+        WriteThreadLog(QStringLiteral("*** Available interfaces:"));
+        QStringList ips;
+        QStringList masks;
+        GetInterfaceList(ips, masks);
+        state.tempAddresses.clear();
+        state.tempModes.clear();
+        ScaleAddresses.clear();
+        ScaleModes.clear();
+        for (qsizetype i = 0; i < ips.size(); ++i) {
+            SearchDone.store(false, std::memory_order_release);
+            const QList<FoundScale> found = SearchInterface(ips.at(i), masks.at(i), state.localIP);
+            for (const FoundScale& scale : found) {
+                state.tempAddresses.append(scale.address);
+                state.tempModes.append(scale.mode);
+            }
+        }
+        SearchSerialPorts(state.comPortList, state.tempAddresses, state.tempModes);
+    } catch (...) {
+    }
+    SearchDone.store(false, std::memory_order_release);
+    ScaleAddresses.append(state.tempAddresses);
+    ScaleModes.append(state.tempModes);
+    SearchDone.store(true, std::memory_order_release);
+    SearchRequested.store(false, std::memory_order_release);
+}
+
+}  // namespace
+
+void TScalesThread::run() {
+    ScalesThreadState& state = ThreadState();
+    WriteThreadLog(QStringLiteral("Get Local IP"));
+    state.localIP = GetLocalIP();
+    WriteThreadLog(QStringLiteral("Local IP is ") + state.localIP);
+    while (!isInterruptionRequested()) {
+        msleep(1);
+        if (SearchRequested.load(std::memory_order_acquire))
+            RunSearchPass();
+    }
+}
+
+void StartScalesThread(const QString& appDir, const QStringList& comPortList) {
+    ScalesThreadState& state = ThreadState();
+    if (!state.thread) {
+        state.thread = std::make_unique<TScalesThread>();
+        state.logPath = QDir(appDir).filePath(QLatin1String(ThreadLogFileName));
+        state.comPortList = comPortList;
+        QFile log(state.logPath);
+        log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        log.close();
+        WriteThreadLog(QStringLiteral("UDP Settings Completed"));
+        ScaleAddresses.clear();
+        WriteThreadLog(QStringLiteral("Scales List Created"));
+        ScaleModes.clear();
+        WriteThreadLog(QStringLiteral("Scales Mode List Created"));
+        state.tempAddresses.clear();
+        WriteThreadLog(QStringLiteral("Temp Scales List Created"));
+        state.tempModes.clear();
+        WriteThreadLog(QStringLiteral("Temp Scales Mode List Created"));
+    }
+    WriteThreadLog(QStringLiteral("Thread Started"));
+    if (!state.thread->isRunning())
+        state.thread->start();
+}
+
+void StopScalesThread() {
+    ScalesThreadState& state = ThreadState();
+    if (!state.thread)
+        return;
+    state.thread->requestInterruption();
+    state.thread->wait();
+    state.thread.reset();
+}
+
+void WriteThreadLog(const QString& message) {
+    const QString path = ThreadState().logPath;
+    if (path.isEmpty())
+        return;
+    QStringEncoder encoder("windows-1251");
+    const QByteArray line =
+        encoder.encode(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message +
+                       QStringLiteral("\r\n"));
+    QFile log(path);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(line);
+}
+
+}  // namespace tarvonix
