@@ -1,0 +1,299 @@
+#include "NetworkNamespace.h"
+#include "SimProcess.h"
+
+#include "link/IniFile.h"
+#include "link/SerialPort.h"
+#include "link/Thread2.h"
+#include "link/USock.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tarvonix {
+namespace {
+
+// Where the first stage's serial simulator put its pseudo-terminal, for the second stage.
+constexpr char SerialScaleVariable[] = "TARVONIX_DISCOVERY_SERIAL";
+constexpr char ReadyLine[] = "namespace ready";
+constexpr char ReceiveLine[] = "*** UDP ReceiveBuffer DataCounter=";
+
+const QStringList ThreadStartLines = {
+    QStringLiteral("UDP Settings Completed"),
+    QStringLiteral("Scales List Created"),
+    QStringLiteral("Scales Mode List Created"),
+    QStringLiteral("Temp Scales List Created"),
+    QStringLiteral("Temp Scales Mode List Created"),
+    QStringLiteral("Thread Started"),
+    QStringLiteral("Get Local IP"),
+};
+
+bool WaitForSearchDone(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!SearchDone.load(std::memory_order_acquire)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The messages of "Tvt.log", after checking that every line is "hh:mm:ss message" with CR LF.
+QStringList ReadThreadLog(const QString& folder) {
+    QFile file(folder + QStringLiteral("/Tvt.log"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no Tvt.log";
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    const QRegularExpression stamp(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d $"));
+    QStringList messages;
+    QStringDecoder decoder("windows-1251");
+    for (const QByteArray& line : lines) {
+        EXPECT_TRUE(line.endsWith('\r')) << line.constData();
+        EXPECT_TRUE(stamp.match(QString::fromLatin1(line.left(9))).hasMatch()) << line.constData();
+        messages.append(decoder.decode(line.mid(9).chopped(1)));
+    }
+    return messages;
+}
+
+// The scales answer in no fixed order: sorts the lines of their answers, up to the last one.
+void SortAnswerLines(QStringList& messages) {
+    const auto first = std::find_if(messages.begin(), messages.end(), [](const QString& m) {
+        return m.startsWith(QLatin1String(ReceiveLine));
+    });
+    const auto last = std::find(first, messages.end(),
+                                QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP="));
+    std::sort(first, last);
+}
+
+// Stage 2, the program's side in a network namespace of its own: the one end of the veth pair
+// that the first stage hands over, and an interface with a single-host mask. Its host name makes
+// 10.77.0.5 its own address.
+void SearchFromSecondNamespace() {
+    std::fputs("namespace ready\n", stdout);
+    std::fflush(stdout);
+    ASSERT_TRUE(SetHostName("10.77.0.5"));
+    const QDeadlineTimer handedOver(10000);
+    while (!QNetworkInterface::interfaceFromName(QStringLiteral("tvx0")).isValid()) {
+        ASSERT_FALSE(handedOver.hasExpired()) << "tvx0 never came into this namespace";
+        QThread::msleep(20);
+    }
+    for (const char* command : {"link set lo up", "addr add 10.77.0.1/24 brd + dev tvx0",
+                                "link set tvx0 up", "link add tvx2 type veth peer name tvx3",
+                                "addr add 10.88.0.1/32 dev tvx2", "link set tvx2 up"})
+        ASSERT_TRUE(RunIp(command));
+
+    QStringList ips;
+    QStringList masks;
+    GetInterfaceList(ips, masks);
+    QStringList sortedIps = ips;
+    sortedIps.sort();
+    ASSERT_EQ(sortedIps, (QStringList{QStringLiteral("10.77.0.1"), QStringLiteral("10.88.0.1")}));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile ini(folder.filePath(QLatin1String(SettingsFileName)));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Ports]\r\nCOM3=" + qgetenv(SerialScaleVariable) + "\r\nCOM4=\r\n");
+    }
+    LoadPortMap(IniFile::Load(folder.filePath(QLatin1String(SettingsFileName))));
+
+    StartScalesThread(folder.path(), {QStringLiteral("3"), QStringLiteral("4")});
+    QElapsedTimer took;
+    took.start();
+    SearchRequested.store(true, std::memory_order_release);
+    const bool done = WaitForSearchDone(30000);
+    const qint64 elapsedMs = took.elapsed();
+    StopScalesThread();
+    ASSERT_TRUE(done) << "the pass never set SearchDone";
+    EXPECT_FALSE(SearchRequested.load());
+    // One searched interface: the 2000 ms pause and the last 1500 ms wait.
+    EXPECT_GE(elapsedMs, 3400);
+    EXPECT_LT(elapsedMs, 15000);
+
+    QStringList log = ReadThreadLog(folder.path());
+    // The listed scales are those of the 34-byte lines not from this computer, as they came.
+    QStringList answered;
+    for (const QString& message : log) {
+        const QString listed = QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=");
+        if (message.startsWith(listed) && !message.endsWith(QStringLiteral("=10.77.0.5")))
+            answered.append(message.mid(listed.size()));
+    }
+    ASSERT_EQ(answered.size(), 2);
+    EXPECT_EQ(ScaleAddresses, answered + QStringList{QStringLiteral("COM3")});
+    QMap<QString, quint8> modeOf{{QStringLiteral("10.77.0.2"), 2},
+                                 {QStringLiteral("10.77.0.3"), 7},
+                                 {QStringLiteral("COM3"), 0}};
+    QList<quint8> expectedModes;
+    for (const QString& address : ScaleAddresses)
+        expectedModes.append(modeOf.value(address, 255));
+    EXPECT_EQ(ScaleModes, expectedModes);
+
+    QStringList expected = ThreadStartLines;
+    expected << QStringLiteral("Local IP is 10.77.0.5")
+             << QStringLiteral("*** Available interfaces:");
+    for (const QString& ip : ips) {
+        if (ip == QLatin1String("10.88.0.1")) {
+            expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
+                     << QStringLiteral("*** Skipped");
+            continue;
+        }
+        expected << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
+        for (const char* answer : {"16384 RemoteIP=10.77.0.6",  // cut to the receive buffer
+                                   "33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2",
+                                   "34 RemoteIP=10.77.0.3", "34 RemoteIP=10.77.0.5"})
+            expected << QString::fromLatin1(ReceiveLine) + QString::fromLatin1(answer);
+        expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
+    }
+    expected << QStringLiteral("*** COM-ports found: 2") << QStringLiteral("*** COM-port: 3")
+             << QStringLiteral("  - Port Opened Successfully")
+             << QStringLiteral("  - Send Completed Successfully")
+             << QStringLiteral("  - Read Completed Successfully, Length=34")
+             << QStringLiteral("*** COM-port: 4");  // disabled: no line after it
+    SortAnswerLines(log);
+    SortAnswerLines(expected);
+    EXPECT_EQ(log, expected);
+}
+
+// Stage 1: the scales' side. Five simulators share one veth end; the other end goes to the
+// program in a namespace of its own, so that the program sees one interface towards them.
+void ServeScalesToSecondNamespace() {
+    for (const char* command :
+         {"link set lo up", "link add tvx0 type veth peer name tvx1",
+          "addr add 10.77.0.2/24 brd + dev tvx1", "addr add 10.77.0.3/24 dev tvx1",
+          "addr add 10.77.0.4/24 dev tvx1", "addr add 10.77.0.5/24 dev tvx1",
+          "addr add 10.77.0.6/24 dev tvx1", "link set tvx1 up"})
+        ASSERT_TRUE(RunIp(command));
+
+    struct Scale {
+        const char* address;
+        const char* option;
+        const char* value;
+    };
+    const Scale scales[] = {
+        {"10.77.0.2", "--mode", "2"},
+        {"10.77.0.3", "--mode", "7"},
+        {"10.77.0.4", "--discovery-length", "33"},
+        {"10.77.0.5", "--mode", "1"},  // the program's own address, so not listed
+        {"10.77.0.6", "--discovery-length", "20000"},
+    };
+    SimProcess simulators[std::size(scales)];
+    for (size_t i = 0; i < std::size(scales); ++i)
+        ASSERT_TRUE(simulators[i].Start(
+            {QStringLiteral("--discovery"), QStringLiteral("--no-tcp"), QStringLiteral("--address"),
+             QString::fromLatin1(scales[i].address), QString::fromLatin1(scales[i].option),
+             QString::fromLatin1(scales[i].value)}));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString serialLink = folder.filePath(QStringLiteral("com3"));
+    SimProcess serialScale;
+    ASSERT_TRUE(serialScale.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"),
+                                   serialLink, QStringLiteral("--mode"), QStringLiteral("0")}));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(NamespaceStageVariable), QStringLiteral("2"));
+    environment.insert(QString::fromLatin1(SerialScaleVariable), serialLink);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(FindTool("unshare"), QStringList{QStringLiteral("-nu")} + CurrentTestArguments());
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // unshare turns into the test itself, so its process is the one in the new namespace; the
+    // link moves only once it says it is there.
+    QByteArray output;
+    const QDeadlineTimer deadline(10000);
+    while (!output.contains(ReadyLine) && !deadline.hasExpired() &&
+           program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        output += program.readAll();
+    }
+    ASSERT_TRUE(output.contains(ReadyLine)) << output.constData();
+    ASSERT_TRUE(RunIp(QStringLiteral("link set tvx0 netns %1").arg(program.processId())));
+    if (!program.waitForFinished(60000))
+        program.kill();
+    program.waitForFinished();
+    output += program.readAll();
+    EXPECT_EQ(program.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+TEST(DiscoveryPass, NetworkScalesThenSerialScales) {
+    EnsureApplication();
+    switch (NamespaceStage()) {
+        case 0:
+            RunCurrentTestInNamespace();
+            return;
+        case 1:
+            ServeScalesToSecondNamespace();
+            return;
+        default:
+            SearchFromSecondNamespace();
+    }
+}
+
+// Only loopback in the namespace and no serial port: the pass ends at once with nothing found.
+TEST(DiscoveryPass, NothingToSearchEndsAtOnce) {
+    EnsureApplication();
+    if (NamespaceStage() == 0) {
+        RunCurrentTestInNamespace();
+        return;
+    }
+    ASSERT_TRUE(SetHostName("10.77.0.9"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile earlier(folder.filePath(QStringLiteral("Tvt.log")));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("12:00:00 an earlier run\r\n");
+    }
+    ScaleAddresses = {QStringLiteral("192.168.0.5")};
+    ScaleModes = {1};
+
+    StopScalesThread();  // none runs yet: nothing to do
+    StartScalesThread(folder.path(), {});
+    EXPECT_TRUE(ScaleAddresses.isEmpty());
+    EXPECT_TRUE(ScaleModes.isEmpty());
+    EXPECT_FALSE(SearchDone.load());
+    QElapsedTimer took;
+    took.start();
+    SearchRequested.store(true, std::memory_order_release);
+    const bool done = WaitForSearchDone(10000);
+    const qint64 elapsedMs = took.elapsed();
+    StopScalesThread();
+    ASSERT_TRUE(done) << "the pass never set SearchDone";
+    EXPECT_LT(elapsedMs, 2000);  // a single interface would take 3.5 s
+    EXPECT_FALSE(SearchRequested.load());
+    EXPECT_TRUE(ScaleAddresses.isEmpty());
+    EXPECT_TRUE(ScaleModes.isEmpty());
+
+    WriteThreadLog(QStringLiteral("Весы не найдены"));
+    QFile file(folder.filePath(QStringLiteral("Tvt.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        file.readAll().endsWith(" \xC2\xE5\xF1\xFB \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED\xFB\r\n"));
+    const QStringList expected =
+        ThreadStartLines + QStringList{QStringLiteral("Local IP is 10.77.0.9"),
+                                       QStringLiteral("*** Available interfaces:"),
+                                       QStringLiteral("*** COM-ports found: 0"),
+                                       QStringLiteral("Весы не найдены")};
+    EXPECT_EQ(ReadThreadLog(folder.path()), expected);
+}
+
+}  // namespace
+}  // namespace tarvonix
