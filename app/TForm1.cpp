@@ -1,0 +1,418 @@
+#include "app/TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include "app/Main.h"
+#include "data/RunError.h"
+
+namespace tarvonix {
+
+namespace {
+
+// The possible causes shown when no scale was found.
+const char* const InfoLines[] = {
+    "Возможные причины:",
+    "- общие:",
+    "1. Весы не включены.",
+    "- при подключении по COM-порту:",
+    "1. Неисправен интерфейсный кабель COM.",
+    "2. COM-порт отключен или отсутствует в системе.",
+    "3. COM-порт занят другим приложением.",
+    "- при подключении по Ethernet:",
+    "1. Неисправен интерфейсный кабель Ethernet.",
+    "2. Настройки сети в весах не соответствуют настройкам сети компьютера.",
+    "3. Обмен данными с весами блокирован брандмауэром системы.",
+};
+
+const QColor Navy(0x00, 0x00, 0x80);
+
+// A family that may be missing here: fontconfig then gives its sans-serif default.
+QFont SansFont(const QString& family, int pixelSize, bool bold = false) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+// `Bar` as the conversions and jobs see it. QProgressBar counts in int, so a total beyond that
+// is shown in coarser steps; a total of 0 shows an empty bar, not Qt's busy indicator.
+class WindowBar : public ProgressBar {
+public:
+    WindowBar(QProgressBar& control, std::function<void()> rearrange)
+        : control_(control), rearrange_(std::move(rearrange)) {
+        Show();
+    }
+
+    void SetVisible(bool visible) override {
+        if (control_.isHidden() != visible)
+            return;
+        control_.setVisible(visible);
+        rearrange_();
+    }
+    void SetTotalParts(qint64 total) override {
+        total_ = total;
+        Show();
+    }
+    void SetPartsComplete(qint64 complete) override {
+        complete_ = complete;
+        Show();
+    }
+    qint64 PartsComplete() const override { return complete_; }
+
+private:
+    void Show() {
+        int shift = 0;
+        while ((total_ >> shift) > INT_MAX)
+            ++shift;
+        const int maximum = total_ > 0 ? int(total_ >> shift) : 1;
+        const qint64 value = total_ > 0 ? (complete_ >> shift) : 0;
+        if (control_.maximum() != maximum || control_.minimum() != 0)
+            control_.setRange(0, maximum);
+        control_.setValue(int(std::clamp<qint64>(value, 0, maximum)));
+    }
+
+    QProgressBar& control_;
+    std::function<void()> rearrange_;
+    qint64 total_ = 0;
+    qint64 complete_ = 0;
+};
+
+TForm1::TForm1(const QString& appDir,
+               const QList<QByteArray>& jobArguments,
+               const RegionalSettings& settings)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                  Qt::MSWindowsFixedSizeDialogHint) {
+    // The window ends the run itself, with the run's exit code; a message box closing while the
+    // window is still hidden must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Загрузка данных"));
+    setFont(SansFont(QStringLiteral("MS Sans Serif"), 11));
+
+    State = new QLabel(QStringLiteral("State"), this);
+    State->setObjectName(QStringLiteral("State"));
+    State->setAlignment(Qt::AlignCenter);
+    State->setFont(SansFont(QStringLiteral("Arial"), 13, true));
+    QPalette statePalette = State->palette();
+    statePalette.setColor(QPalette::WindowText, Navy);
+    State->setPalette(statePalette);
+
+    BarControl = new QProgressBar(this);
+    BarControl->setObjectName(QStringLiteral("Bar"));
+    BarControl->setTextVisible(false);
+
+    Status = new QStatusBar(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setSizeGripEnabled(false);
+
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    auto* panelLayout = new QVBoxLayout(Panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+
+    ScalesList = new QListWidget(Panel);
+    ScalesList->setObjectName(QStringLiteral("ScalesList"));
+    ScalesList->setFrameShape(QFrame::NoFrame);
+    ScalesList->setSortingEnabled(false);
+    ScalesList->setUniformItemSizes(true);
+    ScalesList->installEventFilter(this);
+    // Items are not user-checkable, so the view's own toggle on the box does not add to this one.
+    connect(ScalesList, &QListWidget::itemClicked, this, &TForm1::Toggle);
+
+    Info = new QPlainTextEdit(Panel);
+    Info->setObjectName(QStringLiteral("Info"));
+    QStringList infoLines;
+    for (const char* line : InfoLines)
+        infoLines << QString::fromUtf8(line);
+    Info->setPlainText(infoLines.join(QLatin1Char('\n')));
+    Info->setReadOnly(true);
+    Info->setEnabled(false);
+    Info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette infoPalette = Info->palette();
+    const QPalette tipPalette = QToolTip::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        infoPalette.setColor(group, QPalette::Base, tipPalette.color(QPalette::ToolTipBase));
+        // disabled, yet the causes must stay readable
+        infoPalette.setColor(group, QPalette::Text, tipPalette.color(QPalette::ToolTipText));
+    }
+    Info->setPalette(infoPalette);
+    Info->hide();
+
+    OkButton = new QPushButton(QStringLiteral("OK"), Panel);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setFlat(true);
+    OkButton->setFixedHeight(OkButtonHeight);
+    connect(OkButton, &QPushButton::clicked, this, &TForm1::OkButtonClick);
+
+    panelLayout->addWidget(ScalesList, 1);
+    panelLayout->addWidget(Info, 1);
+    panelLayout->addWidget(OkButton);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(Timer1Interval);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    bar_ = std::make_unique<WindowBar>(*BarControl, [this] { Arrange(); });
+    Panel->hide();
+    SetHeight(SmallHeight);
+
+    run_ = std::make_unique<ProgramRun>(appDir, jobArguments, *this, settings);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+int TForm1::Exec() {
+    if (!finished_) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        show();
+    }
+    if (!finished_)
+        loop_.exec();
+    return run_->ExitCode();
+}
+
+void TForm1::FormCreate() {
+    formCreateFailed_ = !Handle(&ProgramRun::FormCreate);
+    AfterHandler();
+}
+
+void TForm1::Timer1Timer() {
+    if (handlerDepth_ > 0 || finished_)
+        return;
+    Handle(&ProgramRun::Timer1Timer);
+    AfterHandler();
+}
+
+void TForm1::OkButtonClick() {
+    // a second click that arrives while the first one's jobs let events run
+    if (handlerDepth_ > 0 || finished_)
+        return;
+    Handle(&ProgramRun::OkButtonClick);
+    AfterHandler();
+}
+
+void TForm1::FormClose() {
+    Handle(&ProgramRun::FormClose);
+    Finish();
+}
+
+bool TForm1::Handle(void (ProgramRun::*handler)()) {
+    ++handlerDepth_;
+    bool failed = true;
+    QString error;
+    try {
+        ((*run_).*handler)();
+        failed = false;
+    } catch (const RunError& e) {
+        error = e.text();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    // Still inside the handler while the report is up: a close meanwhile waits for it.
+    if (failed)
+        ReportError(error);
+    --handlerDepth_;
+    return !failed;
+}
+
+void TForm1::ReportError(const QString& text) {
+    run_->NoteError();
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ErrorReport"));
+    box.exec();
+}
+
+void TForm1::AfterHandler() {
+    if (handlerDepth_ > 0 || finished_)
+        return;
+    if (terminateRequested_ || run_->Terminated())
+        Finish();
+    else if (closePending_ || stopRequested_)
+        FormClose();  // the user asked to close while the handler ran, and it ended without ending
+                      // the run
+}
+
+// A close held during the discovery wait (or before the jobs began) becomes a stop request as
+// soon as the jobs are running.
+void TForm1::TakeCloseAsStop() {
+    if (!closePending_ || waiting_ || !run_->JobsStarted() || run_->Terminated())
+        return;
+    closePending_ = false;
+    stopRequested_ = true;
+    run_->NoteStopped();
+}
+
+void TForm1::Finish() {
+    finished_ = true;
+    Timer1->stop();
+    hide();
+    loop_.exit(run_->ExitCode());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!timerStarted_ && !formCreateFailed_) {
+        timerStarted_ = true;
+        Timer1->start();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The window goes away through Finish, with the run's exit code, never by the close itself.
+    event->ignore();
+    if (finished_)
+        return;
+    if (handlerDepth_ > 0 || waiting_) {
+        closePending_ = true;
+        TakeCloseAsStop();
+        return;
+    }
+    FormClose();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ScalesList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && ScalesList->currentItem()) {
+        Toggle(ScalesList->currentItem());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowMessage(const QString& text) {
+    State->setText(text);
+    ProcessEvents();
+}
+
+void TForm1::Pause(int milliseconds) {
+    if (milliseconds > 0) {
+        QEventLoop pause;
+        QTimer::singleShot(milliseconds, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+        pause.exec();
+    } else {
+        QCoreApplication::processEvents();
+    }
+    TakeCloseAsStop();
+}
+
+void TForm1::ProcessEvents() {
+    QCoreApplication::processEvents();
+    TakeCloseAsStop();
+}
+
+ProgressBar& TForm1::Bar() {
+    return *bar_;
+}
+
+void TForm1::ShowSmall() {
+    Panel->hide();
+    SetHeight(SmallHeight);
+}
+
+void TForm1::ShowScaleList(const QStringList& items, const QList<bool>& ticks) {
+    ScalesList->clear();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto* item = new QListWidgetItem(items[i], ScalesList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(0, ItemHeight));
+    }
+    ShowPanel(ScalesList);
+}
+
+QList<bool> TForm1::Ticks() const {
+    QList<bool> ticks;
+    for (int row = 0; row < ScalesList->count(); ++row)
+        ticks << (ScalesList->item(row)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+void TForm1::ShowNoScalesFound() {
+    QPalette palette = State->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    State->setPalette(palette);
+    ShowPanel(Info);
+}
+
+void TForm1::WaitUntil(const std::function<bool()>& done) {
+    waiting_ = true;
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    waiting_ = false;
+    TakeCloseAsStop();
+}
+
+void TForm1::SetHeight(int height) {
+    setFixedSize(ClientWidth, height);
+    Arrange();
+}
+
+void TForm1::ShowPanel(QWidget* content) {
+    ScalesList->setVisible(content == ScalesList);
+    Info->setVisible(content == Info);
+    Panel->show();
+    SetHeight(LargeHeight);
+}
+
+// State and Bar docked at the top, Status at the bottom, Panel filling what lies between.
+void TForm1::Arrange() {
+    const int w = width();
+    State->setGeometry(0, 0, w, StateHeight);
+    int top = StateHeight;
+    if (!BarControl->isHidden()) {
+        BarControl->setGeometry(0, top, w, BarHeight);
+        top += BarHeight;
+    }
+    const int bottom = height() - StatusHeight;
+    Status->setGeometry(0, bottom, w, StatusHeight);
+    Panel->setGeometry(0, top, w, std::max(0, bottom - top));
+}
+
+void TForm1::Toggle(QListWidgetItem* item) {
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+int RunWindow(const QString& appDir,
+              const QList<QByteArray>& jobArguments,
+              const RegionalSettings& settings) {
+    TForm1 form(appDir, jobArguments, settings);
+    return form.Exec();
+}
+
+}  // namespace tarvonix

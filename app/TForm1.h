@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "app/RunView.h"
+#include "data/RegionalSettings.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace tarvonix {
+
+class ProgramRun;
+class WindowBar;
+
+// The main window: a line of state text and a progress bar, and, while a choice is needed, the
+// list of scales with OK or the possible causes when none was found. Its event handlers drive a
+// ProgramRun; an error raised in one of them ends that handler and is reported here, and the
+// window then stays open until the user closes it.
+class TForm1 : public QWidget, public RunView {
+public:
+    static constexpr int ClientWidth = 457;
+    static constexpr int SmallHeight = 100;
+    static constexpr int LargeHeight = 300;
+    static constexpr int StateHeight = 25;
+    static constexpr int BarHeight = 16;
+    static constexpr int StatusHeight = 19;
+    static constexpr int OkButtonHeight = 25;
+    static constexpr int ItemHeight = 17;
+    static constexpr int Timer1Interval = 100;
+
+    // Builds the controls and runs `FormCreate` before the window is shown.
+    TForm1(const QString& appDir,
+           const QList<QByteArray>& jobArguments,
+           const RegionalSettings& settings);
+    ~TForm1() override;
+
+    // Shows the window and runs its event loop until the run is over; returns the exit code.
+    int Exec();
+
+    ProgramRun& Run() { return *run_; }
+
+    void ShowMessage(const QString& text) override;
+    void Pause(int milliseconds) override;
+    void ProcessEvents() override;
+    ProgressBar& Bar() override;
+    bool StopRequested() const override { return stopRequested_; }
+
+    void ShowSmall() override;
+    void ShowScaleList(const QStringList& items, const QList<bool>& ticks) override;
+    QList<bool> Ticks() const override;
+    void ShowNoScalesFound() override;
+    void WaitUntil(const std::function<bool()>& done) override;
+    void Terminate() override { terminateRequested_ = true; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void Timer1Timer();
+    void OkButtonClick();
+    void FormClose();
+
+    // Runs one handler of the run: the general error report catches what it raises.
+    bool Handle(void (ProgramRun::*handler)());
+    void ReportError(const QString& text);
+    void AfterHandler();
+    void TakeCloseAsStop();
+    void Finish();
+
+    void SetHeight(int height);
+    void ShowPanel(QWidget* content);
+    void Arrange();
+    static void Toggle(QListWidgetItem* item);
+
+    QLabel* State;
+    QProgressBar* BarControl;
+    QStatusBar* Status;
+    QWidget* Panel;
+    QPushButton* OkButton;
+    QListWidget* ScalesList;
+    QPlainTextEdit* Info;
+    QTimer* Timer1;
+
+    std::unique_ptr<WindowBar> bar_;
+    std::unique_ptr<ProgramRun> run_;
+    QEventLoop loop_;
+
+    int handlerDepth_ = 0;
+    bool waiting_ = false;
+    bool formCreateFailed_ = false;
+    bool timerStarted_ = false;
+    bool closePending_ = false;
+    bool stopRequested_ = false;
+    bool terminateRequested_ = false;
+    bool finished_ = false;
+};
+
+// Runs the program in the main window; the application object must exist. Returns the exit code.
+int RunWindow(const QString& appDir,
+              const QList<QByteArray>& jobArguments,
+              const RegionalSettings& settings);
+
+}  // namespace tarvonix
