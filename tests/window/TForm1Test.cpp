@@ -1,0 +1,399 @@
+// The main window under the offscreen platform: its controls, its two sizes, the choice of scales
+// and what closing or an error does to the run. Scales come from "Scales.txt" (no search is ever
+// made) and are unreachable loopback addresses; no COM name opens a device.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <functional>
+
+#include "app/Main.h"
+#include "app/TForm1.h"
+#include "data/RunError.h"
+#include "protocol/Receive.h"
+
+namespace tarvonix {
+namespace {
+
+// A working folder with the given "Scales.txt" and a "Tarvonix.ini" that maps every COM name to
+// nothing, plus `global` lines for its [Global] section.
+class Folder {
+public:
+    explicit Folder(const QByteArray& scales, const QByteArray& global = {}) {
+        Write("Scales.txt", scales);
+        QByteArray ini = "[Ports]\r\n";
+        for (int n = 1; n <= 9; ++n)
+            ini += "COM" + QByteArray::number(n) + "=\r\n";
+        if (!global.isEmpty())
+            ini += "[Global]\r\n" + global + "\r\n";
+        Write("Tarvonix.ini", ini);
+    }
+
+    QString Path() const { return dir_.path() + QLatin1Char('/'); }
+    QString File(const char* name) const { return QDir(dir_.path()).filePath(QLatin1String(name)); }
+    void Write(const char* name, const QByteArray& bytes) const {
+        QFile file(File(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray Read(const char* name) const {
+        QFile file(File(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs `step` once, from within whatever event loop runs, as soon as `ready` holds.
+void When(std::function<bool()> ready, std::function<void()> step) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, step] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start(10);
+}
+
+template <typename Control>
+Control* Find(TForm1& form, const char* name) {
+    auto* control = form.findChild<Control*>(QLatin1String(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+QString StateText(TForm1& form) {
+    return Find<QLabel>(form, "State")->text();
+}
+
+QList<QByteArray> Arguments(std::initializer_list<const char*> texts) {
+    QList<QByteArray> arguments;
+    for (const char* text : texts)
+        arguments << QByteArray(text);
+    return arguments;
+}
+
+void ClickItem(TForm1& form, int row, int x) {
+    auto* list = Find<QListWidget>(form, "ScalesList");
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
+}
+
+const QStringList InfoLines = {
+    QStringLiteral("Возможные причины:"),
+    QStringLiteral("- общие:"),
+    QStringLiteral("1. Весы не включены."),
+    QStringLiteral("- при подключении по COM-порту:"),
+    QStringLiteral("1. Неисправен интерфейсный кабель COM."),
+    QStringLiteral("2. COM-порт отключен или отсутствует в системе."),
+    QStringLiteral("3. COM-порт занят другим приложением."),
+    QStringLiteral("- при подключении по Ethernet:"),
+    QStringLiteral("1. Неисправен интерфейсный кабель Ethernet."),
+    QStringLiteral("2. Настройки сети в весах не соответствуют настройкам сети компьютера."),
+    QStringLiteral("3. Обмен данными с весами блокирован брандмауэром системы."),
+};
+
+TEST(Window, ControlsAfterFormCreate) {
+    Folder folder("");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Загрузка данных"));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.size(), QSize(457, 100));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.font().pixelSize(), 11);
+
+    auto* state = Find<QLabel>(form, "State");
+    EXPECT_EQ(state->text(), QStringLiteral("State"));
+    EXPECT_EQ(state->geometry(), QRect(0, 0, 457, 25));
+    EXPECT_EQ(state->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(state->font().pixelSize(), 13);
+    EXPECT_TRUE(state->font().bold());
+    EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+
+    auto* bar = Find<QProgressBar>(form, "Bar");
+    EXPECT_EQ(bar->geometry(), QRect(0, 25, 457, 16));
+    EXPECT_FALSE(bar->isTextVisible());
+    auto* status = Find<QStatusBar>(form, "Status");
+    EXPECT_EQ(status->geometry(), QRect(0, 81, 457, 19));
+    EXPECT_FALSE(status->isSizeGripEnabled());
+    EXPECT_TRUE(Find<QWidget>(form, "Panel")->isHidden());
+
+    auto* ok = Find<QPushButton>(form, "OkButton");
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isFlat());
+    auto* list = Find<QListWidget>(form, "ScalesList");
+    EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
+    EXPECT_FALSE(list->isSortingEnabled());
+
+    auto* info = Find<QPlainTextEdit>(form, "Info");
+    EXPECT_EQ(info->toPlainText().split(QLatin1Char('\n')), InfoLines);
+    EXPECT_TRUE(info->isHidden());
+    EXPECT_FALSE(info->isEnabled());
+    EXPECT_TRUE(info->isReadOnly());
+    EXPECT_EQ(info->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(info->palette().color(QPalette::Disabled, QPalette::Base),
+              QToolTip::palette().color(QPalette::ToolTipBase));
+
+    auto* timer = Find<QTimer>(form, "Timer1");
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 100);
+    EXPECT_FALSE(timer->isActive());  // it starts when the window is shown
+
+    EXPECT_TRUE(folder.Read("Tv.log").contains("Program Start"));
+}
+
+TEST(Window, ChoiceWaitsForOkAndAClickAnywhereOnAnItemTogglesIt) {
+    Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+
+    When([&] { return form.Run().WaitingForChoice(); },
+         [&] {
+             EXPECT_EQ(form.size(), QSize(457, 300));
+             EXPECT_EQ(StateText(form), QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
+             auto* panel = Find<QWidget>(form, "Panel");
+             EXPECT_TRUE(panel->isVisible());
+             EXPECT_EQ(panel->geometry(), QRect(0, 41, 457, 240));
+             EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isHidden());
+             auto* list = Find<QListWidget>(form, "ScalesList");
+             ASSERT_EQ(list->count(), 2);
+             EXPECT_EQ(list->item(0)->text(), QStringLiteral("127.0.5.1 (KAV)"));
+             EXPECT_EQ(list->item(1)->text(), QStringLiteral("127.0.5.2 (KAV)"));
+             EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 17);
+             EXPECT_EQ(form.Ticks(), QList<bool>({true, false}));
+
+             // on the check box, on the text, far right on the blank part of the row
+             for (const int x : {8, 60, list->viewport()->width() - 4}) {
+                 const bool before = form.Ticks()[1];
+                 ClickItem(form, 1, x);
+                 EXPECT_NE(form.Ticks()[1], before) << "click at x " << x;
+                 EXPECT_TRUE(form.Ticks()[0]);
+             }
+             QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
+         });
+
+    EXPECT_EQ(form.Exec(), ExitDone);
+    EXPECT_EQ(StateText(form), QStringLiteral("Анализ файлов...OK"));
+    EXPECT_EQ(form.size(), QSize(457, 100));
+    EXPECT_TRUE(QFile::exists(folder.File("log.dat")));
+}
+
+TEST(Window, OnlyTheTickedScalesAreServed) {
+    Folder folder("127.0.5.201\r\n127.0.5.202\r\n");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+
+    When([&] { return form.Run().WaitingForChoice(); },
+         [&] {
+             ClickItem(form, 0, 60);
+             ClickItem(form, 1, 60);
+             QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
+         });
+
+    EXPECT_EQ(form.Exec(), ExitIncomplete);  // nothing listens there
+    const QList<ScaleOutcome>& outcomes = form.Run().Jobs().outcomes;
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0].item, QStringLiteral("127.0.5.202 (KAV)"));
+}
+
+TEST(Window, NothingFoundShowsTheCausesAndOkEndsTheRun) {
+    Folder folder("");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+
+    When([&] { return form.Run().NoScalesFound(); },
+         [&] {
+             EXPECT_EQ(form.size(), QSize(457, 300));
+             auto* state = Find<QLabel>(form, "State");
+             EXPECT_EQ(state->text(), QStringLiteral("Ни одни весы не найдены"));
+             EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
+             EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isVisible());
+             EXPECT_FALSE(Find<QListWidget>(form, "ScalesList")->isVisible());
+             auto* ok = Find<QPushButton>(form, "OkButton");
+             EXPECT_TRUE(ok->isVisible());
+             QTest::mouseClick(ok, Qt::LeftButton);
+         });
+
+    EXPECT_EQ(form.Exec(), ExitNothingServed);
+    EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
+}
+
+TEST(Window, ClosingWhileTheListWaitsEndsWithoutJobs) {
+    Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+
+    When([&] { return form.Run().WaitingForChoice(); }, [&] { form.close(); });
+
+    EXPECT_EQ(form.Exec(), ExitNothingServed);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
+}
+
+TEST(Window, ClosingWhileTheJobsRunStopsAfterTheCurrentScale) {
+    Folder folder("127.0.5.211\r\n127.0.5.212\r\n", "Autoload=5");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+
+    When(
+        [&] { return StateText(form) == QStringLiteral("Подключение к весам: 127.0.5.211 (KAV)"); },
+        [&] {
+            form.close();
+            EXPECT_TRUE(form.isVisible());  // the run goes on to the end of this scale
+        });
+
+    EXPECT_EQ(form.Exec(), ExitIncomplete);
+    EXPECT_EQ(StateText(form), QStringLiteral("Ошибка подключения к весам: 127.0.5.211 (KAV)"));
+    EXPECT_EQ(form.Run().Jobs().outcomes.size(), 1);
+}
+
+// The general error report: a message box with the error's text, then the window stays with its
+// last state text until the user closes it.
+struct ErrorCase {
+    const char* name;
+    std::function<void(const Folder&)> prepare;
+    QList<QByteArray> arguments;
+    QString stateAfter;
+    QString text;  // empty: any text
+};
+
+void PrintTo(const ErrorCase& error, std::ostream* out) {
+    *out << error.name;
+}
+
+class WindowErrorReport : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(WindowErrorReport, ShowsTheTextAndKeepsTheWindowOpen) {
+    const ErrorCase& error = GetParam();
+    Folder folder("127.0.5.221\r\n");
+    error.prepare(folder);
+
+    QString shown;
+    When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+         [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             EXPECT_EQ(box->objectName(), QStringLiteral("ErrorReport"));
+             shown = box->text();
+             box->accept();
+         });
+
+    TForm1 form(folder.Path(), error.arguments, RegionalSettings{});
+    QElapsedTimer open;
+    When(
+        [&] {
+            if (!form.isVisible() || QApplication::activeModalWidget())
+                return false;
+            if (!open.isValid())
+                open.start();
+            return open.elapsed() > 300;  // long past Timer1's time
+        },
+        [&] {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(StateText(form), error.stateAfter);
+            form.close();
+        });
+
+    EXPECT_EQ(form.Exec(), ExitError);
+    if (!error.text.isEmpty()) {
+        EXPECT_EQ(shown, error.text);
+    }
+    // the rest of the handler did not run
+    EXPECT_FALSE(folder.Read("Tv.log").contains("Find Scales Completed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window,
+    WindowErrorReport,
+    testing::Values(ErrorCase{"InFormCreate",
+                              [](const Folder& folder) { QDir().mkdir(folder.File("Tv.log")); },
+                              {},
+                              QStringLiteral("State"),
+                              {}},
+                    ErrorCase{"InTimer1Timer", [](const Folder&) {},
+                              Arguments({"READ", "8", "not a date"}),
+                              QStringLiteral("Анализ файлов..."),
+                              RunError(InvalidDateMessage("not a date")).text()}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(Window, WaitingHoldsACloseButKeepsEventsRunning) {
+    Folder folder("");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+    form.show();
+    Find<QTimer>(form, "Timer1")->stop();
+
+    bool closeAsked = false;
+    QTimer::singleShot(20, &form, [&] {
+        form.close();
+        closeAsked = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    form.WaitUntil([&] { return closeAsked && waited.elapsed() > 60; });
+
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(form.isVisible());
+}
+
+struct BarCase {
+    qint64 total;
+    qint64 complete;
+    double shown;  // the fraction of the bar that is filled
+};
+
+TEST(Window, BarShowsAnyTotalAsAFraction) {
+    const BarCase cases[] = {
+        {0, 0, 0.0},
+        {0, 10, 0.0},
+        {100, 50, 0.5},
+        {100, 150, 1.0},
+        {100, -5, 0.0},
+        {5'000'000'000LL, 1'250'000'000LL, 0.25},
+        {qint64(1) << 62, qint64(3) << 60, 0.75},
+    };
+    Folder folder("");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+    auto* control = Find<QProgressBar>(form, "Bar");
+    for (const BarCase& c : cases) {
+        form.Bar().SetTotalParts(c.total);
+        form.Bar().SetPartsComplete(c.complete);
+        EXPECT_EQ(form.Bar().PartsComplete(), c.complete);
+        ASSERT_GT(control->maximum(), control->minimum()) << c.total;  // never the busy indicator
+        EXPECT_DOUBLE_EQ(double(control->value() - control->minimum()) /
+                             (control->maximum() - control->minimum()),
+                         c.shown)
+            << c.total << " " << c.complete;
+    }
+
+    form.Bar().SetVisible(false);
+    EXPECT_EQ(Find<QWidget>(form, "Panel")->geometry().top(), 25);
+    form.Bar().SetVisible(true);
+    EXPECT_EQ(Find<QWidget>(form, "Panel")->geometry().top(), 41);
+}
+
+}  // namespace
+}  // namespace tarvonix
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // never a real display, whatever the environment says
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
