@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTime>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tarvonix {
 
@@ -60,20 +63,54 @@ QString DottedSender(const QHostAddress& sender) {
     return ok ? QHostAddress(value).toString() : QString();
 }
 
+// A line of "Tvt.log" held back while the interfaces are searched side by side, stamped when
+// the event it tells of happened rather than when it is written.
+struct ThreadLogLine {
+    QTime time;
+    QString message;
+};
+
+// What one interface's search leaves: its scales in the order their answers came, and its log.
+struct InterfaceSearch {
+    QList<FoundScale> found;
+    QList<ThreadLogLine> log;
+};
+
+void AppendThreadLog(const QList<ThreadLogLine>& lines) {
+    const QString path = ThreadState().logPath;
+    if (path.isEmpty() || lines.isEmpty())
+        return;
+    QStringEncoder encoder("windows-1251");
+    QString text;
+    for (const ThreadLogLine& line : lines)
+        text +=
+            line.time.toString(QStringLiteral("hh:mm:ss ")) + line.message + QStringLiteral("\r\n");
+    QFile log(path);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(encoder.encode(text));
+}
+
 // One interface's search: the broadcast, the pause, then every answer until a wait brings
-// nothing. It touches no module state but the log, so interfaces could be searched side by side.
-QList<FoundScale> SearchInterface(const QString& ip, const QString& mask, const QString& localIP) {
+// nothing. It runs on a thread of its own beside the other interfaces' searches, so it touches
+// no module state: its scales and log lines go into `search` for the pass to take in order.
+void SearchInterface(const QString& ip,
+                     const QString& mask,
+                     const QString& localIP,
+                     InterfaceSearch& search) {
+    const auto log = [&search](const QString& message) {
+        search.log.append({QTime::currentTime(), message});
+    };
     const QString broadcast = CalcBroadcast(ip, mask);
-    WriteThreadLog(QStringLiteral("*** IP=") + ip + QStringLiteral(" Mask=") + mask +
-                   QStringLiteral(" Broadcast=") + broadcast);
+    log(QStringLiteral("*** IP=") + ip + QStringLiteral(" Mask=") + mask +
+        QStringLiteral(" Broadcast=") + broadcast);
     if (mask == QLatin1String(SingleHostMask)) {
-        WriteThreadLog(QStringLiteral("*** Skipped"));
-        return {};
+        log(QStringLiteral("*** Skipped"));
+        return;
     }
 
-    QList<FoundScale> found;
     // Qt allows broadcasts on every UDP socket. Bound at once rather than on the first send, to
-    // the same kind of ephemeral port the scales answer to.
+    // the same kind of ephemeral port the scales answer to; each interface has a port of its own,
+    // so the answers to one broadcast reach only its search.
     QUdpSocket socket;
     socket.bind(QHostAddress::AnyIPv4, 0);
     // A refused send brings no answers, which is all the pass needs to know.
@@ -89,14 +126,51 @@ QList<FoundScale> SearchInterface(const QString& ip, const QString& mask, const 
             data = datagram.data();
             sender = DottedSender(datagram.senderAddress());
         }
-        WriteThreadLog(QStringLiteral("*** UDP ReceiveBuffer DataCounter=") +
-                       QString::number(data.size()) + QStringLiteral(" RemoteIP=") + sender);
+        log(QStringLiteral("*** UDP ReceiveBuffer DataCounter=") + QString::number(data.size()) +
+            QStringLiteral(" RemoteIP=") + sender);
         if (data.isEmpty())
             break;
         if (sender != localIP && data.size() == DiscoveryReplySize)
-            found.append({sender, quint8(data.at(ModeOffset))});
+            search.found.append({sender, quint8(data.at(ModeOffset))});
     }
-    return found;
+}
+
+// Searches every interface at once, so that a pass costs one pause and one last wait however
+// many interfaces there are. Each interface's log lines are written together when its search
+// has ended, interface after interface in the list's order, and so are its scales.
+void SearchInterfaces(const QStringList& ips,
+                      const QStringList& masks,
+                      const QString& localIP,
+                      QStringList& addresses,
+                      QList<quint8>& modes) {
+    const qsizetype count = std::min(ips.size(), masks.size());
+    std::vector<InterfaceSearch> searches(static_cast<size_t>(count));
+    std::vector<std::unique_ptr<QThread>> threads;
+    // However the starting goes, no search may outlive the results it writes into.
+    const auto waitForAll = qScopeGuard([&threads] {
+        for (const auto& thread : threads)
+            thread->wait();
+    });
+    for (qsizetype i = 0; i < count; ++i) {
+        InterfaceSearch& search = searches[size_t(i)];
+        threads.push_back(std::unique_ptr<QThread>(
+            QThread::create([ip = ips.at(i), mask = masks.at(i), localIP, &search] {
+                // Whatever fails, the pass takes what this interface found until then.
+                try {
+                    SearchInterface(ip, mask, localIP, search);
+                } catch (...) {
+                }
+            })));
+        threads.back()->start();
+    }
+    for (size_t i = 0; i < threads.size(); ++i) {
+        threads[i]->wait();
+        AppendThreadLog(searches[i].log);
+        for (const FoundScale& scale : searches[i].found) {
+            addresses.append(scale.address);
+            modes.append(scale.mode);
+        }
+    }
 }
 
 void SearchSerialPorts(const QStringList& comPortList,
@@ -139,14 +213,8 @@ void RunSearchPass() {
         state.tempModes.clear();
         ScaleAddresses.clear();
         ScaleModes.clear();
-        for (qsizetype i = 0; i < ips.size(); ++i) {
-            SearchDone.store(false, std::memory_order_release);
-            const QList<FoundScale> found = SearchInterface(ips.at(i), masks.at(i), state.localIP);
-            for (const FoundScale& scale : found) {
-                state.tempAddresses.append(scale.address);
-                state.tempModes.append(scale.mode);
-            }
-        }
+        SearchDone.store(false, std::memory_order_release);
+        SearchInterfaces(ips, masks, state.localIP, state.tempAddresses, state.tempModes);
         SearchSerialPorts(state.comPortList, state.tempAddresses, state.tempModes);
     } catch (...) {
     }
@@ -205,16 +273,7 @@ void StopScalesThread() {
 }
 
 void WriteThreadLog(const QString& message) {
-    const QString path = ThreadState().logPath;
-    if (path.isEmpty())
-        return;
-    QStringEncoder encoder("windows-1251");
-    const QByteArray line =
-        encoder.encode(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message +
-                       QStringLiteral("\r\n"));
-    QFile log(path);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(line);
+    AppendThreadLog({{QTime::currentTime(), message}});
 }
 
 }  // namespace tarvonix

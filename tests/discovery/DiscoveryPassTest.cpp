@@ -1,3 +1,4 @@
+#include "LogLines.h"
 #include "NetworkNamespace.h"
 #include "SimProcess.h"
 
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QNetworkInterface>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace tarvonix {
 namespace {
@@ -27,7 +28,6 @@ namespace {
 // Where the first stage's serial simulator put its pseudo-terminal, for the second stage.
 constexpr char SerialScaleVariable[] = "TARVONIX_DISCOVERY_SERIAL";
 constexpr char ReadyLine[] = "namespace ready";
-constexpr char ReceiveLine[] = "*** UDP ReceiveBuffer DataCounter=";
 
 const QStringList ThreadStartLines = {
     QStringLiteral("UDP Settings Completed"),
@@ -47,38 +47,6 @@ bool WaitForSearchDone(int timeoutMs) {
         QThread::msleep(5);
     }
     return true;
-}
-
-// The messages of "Tvt.log", after checking that every line is "hh:mm:ss message" with CR LF.
-QStringList ReadThreadLog(const QString& folder) {
-    QFile file(folder + QStringLiteral("/Tvt.log"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no Tvt.log";
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast();
-    const QRegularExpression stamp(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d $"));
-    QStringList messages;
-    QStringDecoder decoder("windows-1251");
-    for (const QByteArray& line : lines) {
-        EXPECT_TRUE(line.endsWith('\r')) << line.constData();
-        EXPECT_TRUE(stamp.match(QString::fromLatin1(line.left(9))).hasMatch()) << line.constData();
-        messages.append(decoder.decode(line.mid(9).chopped(1)));
-    }
-    return messages;
-}
-
-// The scales answer in no fixed order: sorts the lines of their answers, up to the last one.
-void SortAnswerLines(QStringList& messages) {
-    const auto first = std::find_if(messages.begin(), messages.end(), [](const QString& m) {
-        return m.startsWith(QLatin1String(ReceiveLine));
-    });
-    const auto last = std::find(first, messages.end(),
-                                QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP="));
-    std::sort(first, last);
 }
 
 // Stage 2, the program's side in a network namespace of its own: the one end of the veth pair
@@ -244,6 +212,154 @@ TEST(DiscoveryPass, NetworkScalesThenSerialScales) {
             return;
         default:
             SearchFromSecondNamespace();
+    }
+}
+
+// Three networks, each in a namespace of its own behind a veth pair, so that a broadcast on one
+// reaches only its own scales.
+struct ScaleNetwork {
+    const char* programEnd;
+    const char* scaleEnd;
+    const char* programAddress;
+    const char* broadcast;
+    QList<QPair<const char*, const char*>> scales;  // address, mode
+};
+const ScaleNetwork Networks[] = {
+    {"tvx0", "tvx1", "10.71.0.1", "10.71.0.255", {{"10.71.0.2", "0"}}},
+    {"tvx2", "tvx3", "10.72.0.1", "10.72.0.255", {{"10.72.0.2", "1"}, {"10.72.0.3", "2"}}},
+    {"tvx4", "tvx5", "10.73.0.1", "10.73.0.255", {{"10.73.0.2", "7"}}},
+};
+constexpr char NetworkVariable[] = "TARVONIX_DISCOVERY_NETWORK";
+constexpr char ScalesReadyLine[] = "scales ready\n";
+
+// Stage 2: one network's scales, served until the program's side closes this copy's input.
+void ServeOneNetwork() {
+    const ScaleNetwork& network = Networks[qEnvironmentVariableIntValue(NetworkVariable)];
+    ASSERT_TRUE(AwaitLink(network.scaleEnd));
+    ASSERT_TRUE(RunIp("link set lo up"));
+    for (const auto& [address, mode] : network.scales) {
+        ASSERT_TRUE(RunIp(QStringLiteral("addr add %1/24 brd + dev %2")
+                              .arg(QLatin1String(address), QLatin1String(network.scaleEnd))));
+    }
+    ASSERT_TRUE(RunIp(QStringLiteral("link set %1 up").arg(QLatin1String(network.scaleEnd))));
+    std::vector<std::unique_ptr<SimProcess>> running;
+    for (const auto& [address, mode] : network.scales) {
+        running.push_back(std::make_unique<SimProcess>());
+        ASSERT_TRUE(running.back()->Start(
+            {QStringLiteral("--discovery"), QStringLiteral("--no-tcp"), QStringLiteral("--address"),
+             QLatin1String(address), QStringLiteral("--mode"), QLatin1String(mode)}));
+    }
+    std::fputs(ScalesReadyLine, stdout);
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+}
+
+// Stage 1, the program's side: the three networks are searched at once, in about the time of
+// one, and still reported interface after interface in the list's order.
+void SearchThreeNetworks() {
+    ASSERT_TRUE(SetHostName("10.71.0.1"));
+    ASSERT_TRUE(RunIp("link set lo up"));
+    NamespaceCopy copies[std::size(Networks)];
+    for (size_t i = 0; i < std::size(Networks); ++i) {
+        const ScaleNetwork& network = Networks[i];
+        ASSERT_TRUE(
+            RunIp(QStringLiteral("link add %1 type veth peer name %2")
+                      .arg(QLatin1String(network.programEnd), QLatin1String(network.scaleEnd))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(NetworkVariable), QString::number(i));
+        ASSERT_TRUE(copies[i].Start(2, environment));
+        ASSERT_TRUE(copies[i].HandOver(QLatin1String(network.scaleEnd)));
+        ASSERT_TRUE(RunIp(
+            QStringLiteral("addr add %1/24 brd + dev %2")
+                .arg(QLatin1String(network.programAddress), QLatin1String(network.programEnd))));
+        ASSERT_TRUE(RunIp(QStringLiteral("link set %1 up").arg(QLatin1String(network.programEnd))));
+    }
+    for (NamespaceCopy& copy : copies)
+        ASSERT_TRUE(copy.AwaitLine(ScalesReadyLine));
+
+    QStringList ips;
+    QStringList masks;
+    GetInterfaceList(ips, masks);
+    ASSERT_EQ(ips.size(), qsizetype(std::size(Networks)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    StartScalesThread(folder.path(), {});
+    QElapsedTimer took;
+    took.start();
+    SearchRequested.store(true, std::memory_order_release);
+    const bool done = WaitForSearchDone(30000);
+    const qint64 elapsedMs = took.elapsed();
+    StopScalesThread();
+    for (NamespaceCopy& copy : copies)
+        copy.CloseInput();
+    ASSERT_TRUE(done) << "the pass never set SearchDone";
+    // One pause and one last wait for all three, not one after another (10.5 s).
+    EXPECT_GE(elapsedMs, 3400);
+    EXPECT_LT(elapsedMs, 7000);
+
+    QStringList stamps;
+    QStringList log = ReadThreadLog(folder.path(), &stamps);
+    QStringList expected = ThreadStartLines;
+    expected << QStringLiteral("Local IP is 10.71.0.1")
+             << QStringLiteral("*** Available interfaces:");
+    QMap<QString, quint8> modeOf;
+    QList<qsizetype> firstLines;
+    for (const QString& ip : ips) {
+        const auto network = std::find_if(
+            std::begin(Networks), std::end(Networks),
+            [&ip](const ScaleNetwork& n) { return ip == QLatin1String(n.programAddress); });
+        ASSERT_NE(network, std::end(Networks)) << ip.toStdString();
+        firstLines << expected.size();
+        expected << QStringLiteral("*** IP=%1 Mask=255.255.255.0 Broadcast=%2")
+                        .arg(ip, QLatin1String(network->broadcast));
+        for (const auto& [address, mode] : network->scales) {
+            expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=") +
+                            QLatin1String(address);
+            modeOf.insert(QLatin1String(address), quint8(QByteArray(mode).toUInt()));
+        }
+        expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
+    }
+    expected << QStringLiteral("*** COM-ports found: 0");
+    // The scales are listed as their answers are logged: interface after interface, each in the
+    // order its answers came.
+    const QString listed = QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=");
+    QStringList expectedAddresses;
+    QList<quint8> expectedModes;
+    for (const QString& message : log) {
+        if (message.startsWith(listed)) {
+            expectedAddresses << message.mid(listed.size());
+            expectedModes << modeOf.value(expectedAddresses.last(), 255);
+        }
+    }
+    for (const qsizetype first : firstLines) {
+        SortAnswerLines(log, first);
+        SortAnswerLines(expected, first);
+    }
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(ScaleAddresses, expectedAddresses);
+    EXPECT_EQ(ScaleModes, expectedModes);
+    // Each line carries the time of its event, not of its writing: the last interface's search
+    // began some 3.5 s before the first one's last wait ended, though it is written after it.
+    ASSERT_EQ(stamps.size(), log.size());
+    EXPECT_GE(SecondsBetween(stamps.at(firstLines.last()), stamps.at(firstLines.at(1) - 1)), 3);
+
+    for (NamespaceCopy& copy : copies)
+        copy.ExpectPassed();
+}
+
+TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
+    EnsureApplication();
+    switch (NamespaceStage()) {
+        case 0:
+            RunCurrentTestInNamespace();
+            return;
+        case 1:
+            SearchThreeNetworks();
+            return;
+        default:
+            ServeOneNetwork();
     }
 }
 

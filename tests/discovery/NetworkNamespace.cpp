@@ -3,14 +3,18 @@
 #include "SimProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tarvonix {
@@ -93,6 +97,80 @@ bool SetHostName(const char* name) {
         return true;
     ADD_FAILURE() << "sethostname: " << std::strerror(errno);
     return false;
+}
+
+namespace {
+
+constexpr char ReadyLine[] = "namespace ready\n";
+
+}  // namespace
+
+bool AwaitLink(const char* name) {
+    std::fputs(ReadyLine, stdout);
+    std::fflush(stdout);
+    const QDeadlineTimer handedOver(10000);
+    while (!QNetworkInterface::interfaceFromName(QString::fromLatin1(name)).isValid()) {
+        if (handedOver.hasExpired()) {
+            ADD_FAILURE() << name << " never came into this namespace";
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+NamespaceCopy::~NamespaceCopy() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool NamespaceCopy::Start(int stage, const QProcessEnvironment& environment) {
+    QProcessEnvironment copyEnvironment = environment;
+    copyEnvironment.insert(QString::fromLatin1(NamespaceStageVariable), QString::number(stage));
+    process_.setProcessEnvironment(copyEnvironment);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(FindTool("unshare"),
+                   QStringList{QStringLiteral("-nu")} + CurrentTestArguments());
+    if (!process_.waitForStarted(5000)) {
+        ADD_FAILURE() << "cannot start unshare";
+        return false;
+    }
+    // unshare turns into the copy itself, so its process is the one in the new namespace; a
+    // link moves only once the copy says it is there.
+    return AwaitLine(ReadyLine);
+}
+
+bool NamespaceCopy::HandOver(const QString& link) {
+    return RunIp(QStringLiteral("link set %1 netns %2").arg(link).arg(process_.processId()));
+}
+
+bool NamespaceCopy::AwaitLine(const QByteArray& line, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!output_.contains(line)) {
+        if (deadline.hasExpired() || process_.state() != QProcess::Running) {
+            output_ += process_.readAll();
+            if (output_.contains(line))
+                return true;
+            ADD_FAILURE() << "no \"" << line.trimmed().constData()
+                          << "\" from the copy: " << output_.constData();
+            return false;
+        }
+        process_.waitForReadyRead(50);
+        output_ += process_.readAll();
+    }
+    return true;
+}
+
+void NamespaceCopy::ExpectPassed(int timeoutMs) {
+    if (!process_.waitForFinished(timeoutMs))
+        process_.kill();
+    process_.waitForFinished();
+    output_ += process_.readAll();
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit) << output_.constData();
+    EXPECT_EQ(process_.exitCode(), 0) << output_.constData();
+    EXPECT_TRUE(output_.contains("[  PASSED  ] 1 test")) << output_.constData();
 }
 
 }  // namespace tarvonix

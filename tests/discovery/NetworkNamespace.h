@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,36 @@ void RunCurrentTestInNamespace();
 // Sets the host name of this copy's own host name namespace: the address it names is the one
 // the discovery thread takes for this computer's own.
 bool SetHostName(const char* name);
+
+// In a copy started by NamespaceCopy: says that links may be handed over now, then waits until
+// the link `name` has come into this namespace.
+bool AwaitLink(const char* name);
+
+// A copy of the current test at `stage`, run from this copy in a network and host name namespace
+// of its own (inside the user namespace this copy is in), to which links can be handed over.
+class NamespaceCopy {
+public:
+    NamespaceCopy() = default;
+    NamespaceCopy(const NamespaceCopy&) = delete;
+    NamespaceCopy& operator=(const NamespaceCopy&) = delete;
+    // A copy that is still running when a test gives up is ended.
+    ~NamespaceCopy();
+
+    // Starts the copy and waits until it says it is in its namespace.
+    bool Start(int stage, const QProcessEnvironment& environment);
+    // Moves `link` of this namespace into the copy's.
+    bool HandOver(const QString& link);
+    // Waits for a line of the copy's output.
+    bool AwaitLine(const QByteArray& line, int timeoutMs = 15000);
+    // The copy's standard input ends, which tells a copy that serves until then to stop.
+    void CloseInput() { process_.closeWriteChannel(); }
+    // Waits for the copy to end and expects its test to have passed.
+    void ExpectPassed(int timeoutMs = 60000);
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
 
 }  // namespace tarvonix
 
