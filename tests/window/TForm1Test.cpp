@@ -59,9 +59,10 @@ private:
     QTemporaryDir dir_;
 };
 
-// Runs `step` once, from within whatever event loop runs, as soon as `ready` holds.
-void When(std::function<bool()> ready, std::function<void()> step) {
-    auto* timer = new QTimer(qApp);
+// Runs `step` once, from within whatever event loop runs, as soon as `ready` holds; given up when
+// `scope` goes.
+void When(QObject* scope, std::function<bool()> ready, std::function<void()> step) {
+    auto* timer = new QTimer(scope);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, step] {
         if (!ready())
             return;
@@ -168,30 +169,31 @@ TEST(Window, ChoiceWaitsForOkAndAClickAnywhereOnAnItemTogglesIt) {
     Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
     TForm1 form(folder.Path(), {}, RegionalSettings{});
 
-    When([&] { return form.Run().WaitingForChoice(); },
-         [&] {
-             EXPECT_EQ(form.size(), QSize(457, 300));
-             EXPECT_EQ(StateText(form), QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
-             auto* panel = Find<QWidget>(form, "Panel");
-             EXPECT_TRUE(panel->isVisible());
-             EXPECT_EQ(panel->geometry(), QRect(0, 41, 457, 240));
-             EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isHidden());
-             auto* list = Find<QListWidget>(form, "ScalesList");
-             ASSERT_EQ(list->count(), 2);
-             EXPECT_EQ(list->item(0)->text(), QStringLiteral("127.0.5.1 (KAV)"));
-             EXPECT_EQ(list->item(1)->text(), QStringLiteral("127.0.5.2 (KAV)"));
-             EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 17);
-             EXPECT_EQ(form.Ticks(), QList<bool>({true, false}));
+    When(
+        &form, [&] { return form.Run().WaitingForChoice(); },
+        [&] {
+            EXPECT_EQ(form.size(), QSize(457, 300));
+            EXPECT_EQ(StateText(form), QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
+            auto* panel = Find<QWidget>(form, "Panel");
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->geometry(), QRect(0, 41, 457, 240));
+            EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isHidden());
+            auto* list = Find<QListWidget>(form, "ScalesList");
+            ASSERT_EQ(list->count(), 2);
+            EXPECT_EQ(list->item(0)->text(), QStringLiteral("127.0.5.1 (KAV)"));
+            EXPECT_EQ(list->item(1)->text(), QStringLiteral("127.0.5.2 (KAV)"));
+            EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 17);
+            EXPECT_EQ(form.Ticks(), QList<bool>({true, false}));
 
-             // on the check box, on the text, far right on the blank part of the row
-             for (const int x : {8, 60, list->viewport()->width() - 4}) {
-                 const bool before = form.Ticks()[1];
-                 ClickItem(form, 1, x);
-                 EXPECT_NE(form.Ticks()[1], before) << "click at x " << x;
-                 EXPECT_TRUE(form.Ticks()[0]);
-             }
-             QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
-         });
+            // on the check box, on the text, far right on the blank part of the row
+            for (const int x : {8, 60, list->viewport()->width() - 4}) {
+                const bool before = form.Ticks()[1];
+                ClickItem(form, 1, x);
+                EXPECT_NE(form.Ticks()[1], before) << "click at x " << x;
+                EXPECT_TRUE(form.Ticks()[0]);
+            }
+            QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
+        });
 
     EXPECT_EQ(form.Exec(), ExitDone);
     EXPECT_EQ(StateText(form), QStringLiteral("Анализ файлов...OK"));
@@ -203,12 +205,13 @@ TEST(Window, OnlyTheTickedScalesAreServed) {
     Folder folder("127.0.5.201\r\n127.0.5.202\r\n");
     TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
 
-    When([&] { return form.Run().WaitingForChoice(); },
-         [&] {
-             ClickItem(form, 0, 60);
-             ClickItem(form, 1, 60);
-             QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
-         });
+    When(
+        &form, [&] { return form.Run().WaitingForChoice(); },
+        [&] {
+            ClickItem(form, 0, 60);
+            ClickItem(form, 1, 60);
+            QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
+        });
 
     EXPECT_EQ(form.Exec(), ExitIncomplete);  // nothing listens there
     const QList<ScaleOutcome>& outcomes = form.Run().Jobs().outcomes;
@@ -220,18 +223,19 @@ TEST(Window, NothingFoundShowsTheCausesAndOkEndsTheRun) {
     Folder folder("");
     TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
 
-    When([&] { return form.Run().NoScalesFound(); },
-         [&] {
-             EXPECT_EQ(form.size(), QSize(457, 300));
-             auto* state = Find<QLabel>(form, "State");
-             EXPECT_EQ(state->text(), QStringLiteral("Ни одни весы не найдены"));
-             EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
-             EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isVisible());
-             EXPECT_FALSE(Find<QListWidget>(form, "ScalesList")->isVisible());
-             auto* ok = Find<QPushButton>(form, "OkButton");
-             EXPECT_TRUE(ok->isVisible());
-             QTest::mouseClick(ok, Qt::LeftButton);
-         });
+    When(
+        &form, [&] { return form.Run().NoScalesFound(); },
+        [&] {
+            EXPECT_EQ(form.size(), QSize(457, 300));
+            auto* state = Find<QLabel>(form, "State");
+            EXPECT_EQ(state->text(), QStringLiteral("Ни одни весы не найдены"));
+            EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
+            EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isVisible());
+            EXPECT_FALSE(Find<QListWidget>(form, "ScalesList")->isVisible());
+            auto* ok = Find<QPushButton>(form, "OkButton");
+            EXPECT_TRUE(ok->isVisible());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
 
     EXPECT_EQ(form.Exec(), ExitNothingServed);
     EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
@@ -241,7 +245,8 @@ TEST(Window, ClosingWhileTheListWaitsEndsWithoutJobs) {
     Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
     TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
 
-    When([&] { return form.Run().WaitingForChoice(); }, [&] { form.close(); });
+    When(
+        &form, [&] { return form.Run().WaitingForChoice(); }, [&] { form.close(); });
 
     EXPECT_EQ(form.Exec(), ExitNothingServed);
     EXPECT_FALSE(form.isVisible());
@@ -253,6 +258,7 @@ TEST(Window, ClosingWhileTheJobsRunStopsAfterTheCurrentScale) {
     TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
 
     When(
+        &form,
         [&] { return StateText(form) == QStringLiteral("Подключение к весам: 127.0.5.211 (KAV)"); },
         [&] {
             form.close();
@@ -285,18 +291,22 @@ TEST_P(WindowErrorReport, ShowsTheTextAndKeepsTheWindowOpen) {
     Folder folder("127.0.5.221\r\n");
     error.prepare(folder);
 
+    QObject scope;
     QString shown;
-    When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
-         [&] {
-             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-             EXPECT_EQ(box->objectName(), QStringLiteral("ErrorReport"));
-             shown = box->text();
-             box->accept();
-         });
+    When(
+        &scope,
+        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            EXPECT_EQ(box->objectName(), QStringLiteral("ErrorReport"));
+            shown = box->text();
+            box->accept();
+        });
 
     TForm1 form(folder.Path(), error.arguments, RegionalSettings{});
     QElapsedTimer open;
     When(
+        &form,
         [&] {
             if (!form.isVisible() || QApplication::activeModalWidget())
                 return false;
