@@ -85,6 +85,9 @@ private:
     bool terminated_ = false;
 };
 
+// The possible causes shown when no scale was found, one line each.
+extern const char* const PossibleCauses[11];
+
 // The label of a scale's mode in the list: " (ZEMO)", " (KAV)", " (ДЛН)" or nothing.
 QString ModeLabel(quint8 mode);
 

@@ -26,21 +26,6 @@ namespace tarvonix {
 
 namespace {
 
-// The possible causes shown when no scale was found.
-const char* const InfoLines[] = {
-    "Возможные причины:",
-    "- общие:",
-    "1. Весы не включены.",
-    "- при подключении по COM-порту:",
-    "1. Неисправен интерфейсный кабель COM.",
-    "2. COM-порт отключен или отсутствует в системе.",
-    "3. COM-порт занят другим приложением.",
-    "- при подключении по Ethernet:",
-    "1. Неисправен интерфейсный кабель Ethernet.",
-    "2. Настройки сети в весах не соответствуют настройкам сети компьютера.",
-    "3. Обмен данными с весами блокирован брандмауэром системы.",
-};
-
 const QColor Navy(0x00, 0x00, 0x80);
 
 // A family that may be missing here: fontconfig then gives its sans-serif default.
@@ -147,7 +132,7 @@ TForm1::TForm1(const QString& appDir,
     Info = new QPlainTextEdit(Panel);
     Info->setObjectName(QStringLiteral("Info"));
     QStringList infoLines;
-    for (const char* line : InfoLines)
+    for (const char* line : PossibleCauses)
         infoLines << QString::fromUtf8(line);
     Info->setPlainText(infoLines.join(QLatin1Char('\n')));
     Info->setReadOnly(true);
@@ -406,13 +391,6 @@ void TForm1::Arrange() {
 
 void TForm1::Toggle(QListWidgetItem* item) {
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
-
-int RunWindow(const QString& appDir,
-              const QList<QByteArray>& jobArguments,
-              const RegionalSettings& settings) {
-    TForm1 form(appDir, jobArguments, settings);
-    return form.Exec();
 }
 
 }  // namespace tarvonix

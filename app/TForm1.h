@@ -111,9 +111,4 @@ private:
     bool finished_ = false;
 };
 
-// Runs the program in the main window; the application object must exist. Returns the exit code.
-int RunWindow(const QString& appDir,
-              const QList<QByteArray>& jobArguments,
-              const RegionalSettings& settings);
-
 }  // namespace tarvonix
