@@ -1,5 +1,6 @@
 #include "link/Thread2.h"
 
+#include "link/DiscoveryAnswer.h"
 #include "link/SerialPort.h"
 #include "link/USock.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarvonix {
@@ -45,8 +47,6 @@ ScalesThreadState& ThreadState() {
 constexpr quint16 DiscoveryPort = 5001;
 constexpr char DiscoveryRequest[] = {'\xF8', '\x55', '\xCE', '\x01',
                                      '\x00', '\x00', '\x00', '\x00'};
-constexpr qsizetype DiscoveryReplySize = 34;
-constexpr qsizetype ModeOffset = 16;
 constexpr qint64 ReceiveBufferSize = 16384;
 constexpr unsigned long AnswerPauseMs = 2000;
 constexpr int ReceiveWaitMs = 1500;
@@ -130,8 +130,9 @@ void SearchInterface(const QString& ip,
             QStringLiteral(" RemoteIP=") + sender);
         if (data.isEmpty())
             break;
-        if (sender != localIP && data.size() == DiscoveryReplySize)
-            search.found.append({sender, quint8(data.at(ModeOffset))});
+        const std::optional<quint8> mode = DiscoveryAnswerMode(data);
+        if (sender != localIP && mode)
+            search.found.append({sender, *mode});
     }
 }
 
@@ -192,9 +193,12 @@ void SearchSerialPorts(const QStringList& comPortList,
         const int read = ReadPort(reply);
         WriteThreadLog(QStringLiteral("  - Read Completed Successfully, Length=") +
                        QString::number(reply.size()));
-        if (read == DiscoveryReplySize) {
+        // A failed read may leave bytes behind; they are no answer.
+        const std::optional<quint8> mode =
+            read == reply.size() ? DiscoveryAnswerMode(reply) : std::nullopt;
+        if (mode) {
             addresses.append(QStringLiteral("COM") + port);
-            modes.append(quint8(reply.at(ModeOffset)));
+            modes.append(*mode);
         }
         ClosePort();
     }
