@@ -1,0 +1,39 @@
+// "Scales.txt" read as the program reads it, each line an item of the list; from an item come
+// the host a job connects to and the suffix of the transactions files.
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "FuzzSupport.h"
+#include "app/Main.h"
+#include "data/Exports.h"
+#include "data/FileIO.h"
+#include "protocol/JobRun.h"
+#include "protocol/ScaleSession.h"
+
+using namespace tarvonix;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const QString folder = QFileInfo(fuzz::WorkingFolder()).canonicalFilePath();
+    fuzz::WriteFile(QStringLiteral("Scales.txt"), fuzz::Bytes(data, size));
+    LineReader lines(folder + QStringLiteral("/Scales.txt"));
+    QStringDecoder decoder("windows-1251");
+    while (!lines.AtEnd()) {
+        const std::string_view line = lines.ReadLine();
+        const QString address = decoder.decode(QByteArrayView(line.data(), qsizetype(line.size())));
+        const QString item = address + ModeLabel(1);
+
+        const QString host = HostFromItem(item);
+        FUZZ_CHECK(item.startsWith(host));
+        FUZZ_CHECK(!host.contains(u' '));
+        IsSerialItem(item);
+
+        // Whatever the item, its transactions files stay in the working folder.
+        const QString suffix = SafeFileNamePart(item);
+        FUZZ_CHECK(suffix.size() == item.size());
+        const QString csv =
+            QDir(folder).filePath(QStringLiteral("Transact") + suffix + QStringLiteral(".csv"));
+        FUZZ_CHECK(QFileInfo(csv).absolutePath() == folder);
+    }
+    return 0;
+}
