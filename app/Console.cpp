@@ -74,12 +74,11 @@ public:
     ProgressBar& Bar() override { return bar_; }
 
     void ShowSmall() override {}
-    void ShowScaleList(const QStringList& items, const QList<bool>& ticks) override {
-        ticks_ = ticks;
-        PrintLine(stdout, QStringLiteral("Scales found:"));
+    void ListScales(const QStringList& items) override {
         for (qsizetype i = 0; i < items.size(); ++i)
             PrintLine(stdout, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
     }
+    void ShowScaleList(const QStringList&, const QList<bool>& ticks) override { ticks_ = ticks; }
     QList<bool> Ticks() const override { return ticks_; }
     void ShowNoScalesFound() override {
         for (const char* line : PossibleCauses)

@@ -177,6 +177,7 @@ void ProgramRun::FindScales() {
         items_ << ScaleAddresses[i] + ModeLabel(i < ScaleModes.size() ? ScaleModes[i] : 1);
         WriteLog(QStringLiteral("   - ") + items_.last());
     }
+    view_.ListScales(items_);
     QList<bool> ticks(n, true);
     if (n > Autoload()) {
         ticks.fill(false);

@@ -13,6 +13,8 @@ namespace tarvonix {
 // implement it, and so do the tests.
 class RunView : public JobView {
 public:
+    // The scales found, as the check list shows them; called whether or not the list is shown.
+    virtual void ListScales(const QStringList& items) { (void)items; }
     // The small form: state text and progress bar only.
     virtual void ShowSmall() = 0;
     // The large form with the check list of `items`, ticked as `ticks` says, waiting for OK.

@@ -70,6 +70,7 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
             QStringLiteral("UDP Settings Completed"), QStringLiteral("Scales List Created"),
             QStringLiteral("Scales Mode List Created"), QStringLiteral("Temp Scales List Created"),
             QStringLiteral("Temp Scales Mode List Created"), QStringLiteral("Thread Started")}));
+    EXPECT_TRUE(result.output.contains(QStringLiteral("Найдено весов: 1\n  1. 127.0.6.1 (KAV)\n")));
     EXPECT_TRUE(result.output.contains(QStringLiteral("Анализ файлов...OK\n")));
 }
 
