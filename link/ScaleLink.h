@@ -24,6 +24,10 @@ public:
     virtual QByteArray ReadMore(QDeadlineTimer bound) = 0;
     // A broken link stays broken: it writes nothing and every read returns empty at once.
     virtual bool IsBroken() const = 0;
+    // Called when a reply did not come in time: a link that can end the exchange does, and is
+    // broken from then on, since a reply that came late would be taken for the next request's.
+    // A serial line cannot be ended; its reads keep their own time-outs.
+    virtual void EndExchange() {}
 };
 
 }  // namespace tarvonix

@@ -48,6 +48,12 @@ bool TcpLink::IsBroken() const {
     return broken_ || !IsConnected();
 }
 
+void TcpLink::EndExchange() {
+    if (socket_)
+        socket_->abort();
+    broken_ = true;
+}
+
 void TcpLink::NoteIfClosed() {
     if (!IsConnected())
         broken_ = true;

@@ -35,6 +35,7 @@ public:
     QByteArray ReadOnce(QDeadlineTimer bound) override;
     QByteArray ReadMore(QDeadlineTimer bound) override;
     bool IsBroken() const override;
+    void EndExchange() override;
 
 private:
     // What has arrived by `bound`, returning at the first bytes; notes a closed connection.

@@ -115,7 +115,10 @@ qint64 ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs) {
     for (quint32 block = 1;; ++block) {
         PutReadBlockRequest(quint8(fileNumber), quint16(block));
         SendFrame(link, CommandReadBlock, 5);
-        const BlockReadReply reply = JudgeBlockReadReply(AwaitReply(link, waitMs));
+        const QByteArray answer = AwaitReply(link, waitMs);
+        if (answer.isEmpty())
+            link.EndExchange();
+        const BlockReadReply reply = JudgeBlockReadReply(answer);
         if (reply.status != BlockReadStatus::Block)
             break;
         bar.SetTotalParts(reply.blockCount);

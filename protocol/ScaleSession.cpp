@@ -25,7 +25,10 @@ void Show(JobRun& run, const QString& text, int pauseMs) {
 QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount) {
     SendFrame(link, command, parameterCount);
     run.view.ProcessEvents();
-    return ReadReply(link);
+    QByteArray reply = ReadReply(link);
+    if (reply.isEmpty())
+        link.EndExchange();
+    return reply;
 }
 
 bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp) {

@@ -34,7 +34,8 @@ bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp);
 // The same for a serial scale: its port is the item's fourth character.
 bool OpenSerialScale(JobRun& run, const QString& itemText);
 
-// Sends the request in RequestBuffer, lets pending events run and reads one reply.
+// Sends the request in RequestBuffer, lets pending events run and reads one reply. A reply that
+// does not come ends the exchange where the link can (ScaleLink::EndExchange).
 QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount);
 
 // Runs `serve` for every ticked scale in list order, until the user asks to stop.
