@@ -17,9 +17,12 @@ struct LinkPace {
     int productSends;    // sends of a products frame that got no usable reply
     int receiveWaitMs;   // wait for each block of a file read out of the scale
     int initialVerdict;  // an upload verdict with no products file sent
+    // Whether a frame of "text.dat" that got no reply at all fails the upload. Over TCP the
+    // connection has then ended; a serial line's reads are not judged.
+    bool textsNeedReply;
 };
-inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0};
-inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1};
+inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0, true};
+inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1, false};
 
 inline constexpr int ConnectFailedPause = 1000;
 

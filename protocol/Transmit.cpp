@@ -71,8 +71,11 @@ void UploadScale(JobRun& run,
         verdict = UploadBlocks(run, link, ProductsFile, 1, pace.productSends, true);
     if (WorkingFileExists(run.workingFolder, AdditionsFile))
         verdict = UploadRecords(run, link, AdditionsFile, pace.productSends);
-    if (WorkingFileExists(run.workingFolder, TextsFile))
-        UploadBlocks(run, link, TextsFile, 5, 1, false);
+    if (WorkingFileExists(run.workingFolder, TextsFile)) {
+        const int texts = UploadBlocks(run, link, TextsFile, 5, 1, false);
+        if (pace.textsNeedReply && verdict == UploadAccepted)
+            verdict = texts;
+    }
     outcome.uploadVerdict = verdict;
 }
 
@@ -102,6 +105,7 @@ int UploadBlocks(JobRun& run,
     if (blocks > MaxBlocks)
         return Failed(run, UploadNoReply);
 
+    bool unanswered = false;
     for (qint64 block = 1; !file.atEnd(); ++block) {
         const QByteArray data = file.read(BlockSize);
         if (data.isEmpty())
@@ -112,12 +116,12 @@ int UploadBlocks(JobRun& run,
             const BlockVerdict verdict = SendJudged(run, link, n, sends);
             if (verdict != BlockVerdict::Accepted)
                 return Failed(run, int(verdict));
-        } else {
-            Exchange(run, link, CommandWriteBlock, n);
+        } else if (Exchange(run, link, CommandWriteBlock, n).isEmpty()) {
+            unanswered = true;  // what the reply says is not looked at, but one must come
         }
         bar.AddPartsComplete(1);
     }
-    return UploadAccepted;
+    return unanswered ? UploadNoReply : UploadAccepted;
 }
 
 int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends) {

@@ -28,7 +28,8 @@ void UploadTextsSerial(JobRun& run);
 
 // The two ways a file goes into a scale, over any link: 1024-byte blocks (files 1 and 5), or one
 // products record per frame (file 101). `sends` is how often a frame is sent while its reply
-// has fewer than 6 bytes; `judged` whether replies are looked at.
+// has fewer than 6 bytes; `judged` whether replies are looked at (when not, the result is 2 if
+// a frame got no reply at all, else 0).
 int UploadBlocks(JobRun& run,
                  ScaleLink& link,
                  const QString& fileName,
