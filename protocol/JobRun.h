@@ -12,7 +12,8 @@
 
 namespace tarvonix {
 
-// What happened to one file of a download or one kind of an erase on one scale.
+// What happened to one file of a download or one kind of an erase on one scale. An erase that
+// got no reply is Missing.
 struct FileOutcome {
     enum class Status { Received, Missing, Skipped, Erased };
     int kind = 0;

@@ -92,8 +92,11 @@ void EraseScale(JobRun& run,
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped, 0};
             continue;
         }
-        Exchange(run, link, CommandErase, PutEraseRequest(FileMask(kind)));
-        outcome.files << FileOutcome{kind, FileOutcome::Status::Erased, 0};
+        // What the reply says is not looked at; without one the kind is not known to be erased.
+        const bool answered =
+            !Exchange(run, link, CommandErase, PutEraseRequest(FileMask(kind))).isEmpty();
+        outcome.files << FileOutcome{
+            kind, answered ? FileOutcome::Status::Erased : FileOutcome::Status::Missing, 0};
     }
     outcome.reached = true;
 }
