@@ -96,7 +96,7 @@ QString HelpText() {
         "Options (before the first job):\n"
         "  --console    run without a window (also when no display is available)\n"
         "  --dir DIR    working folder for the logs, settings and files (default: the folder\n"
-        "               of the program)\n"
+        "               of the program; /opt/tarvonix when installed from the package)\n"
         "  --help       this text\n"
         "  --version    the version\n"
         "\n"

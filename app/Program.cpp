@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
@@ -50,10 +51,17 @@ int main(int argc, char** argv) {
 
     const QString folder = WorkingFolder(line);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-        std::fprintf(stderr,
-                     "tarvonix: the working folder \"%s\" cannot be written; choose another "
-                     "with --dir DIR\n",
-                     qPrintable(folder));
+        const QString message =
+            QStringLiteral(
+                "the working folder \"%1\" cannot be written; choose another with "
+                "--dir DIR")
+                .arg(folder);
+        std::fprintf(stderr, "tarvonix: %s\n", qPrintable(message));
+        // Started from the desktop's menu, nobody would see standard error.
+        if (!line.console && DisplayAvailable(line)) {
+            QApplication app(argc, argv);
+            QMessageBox::critical(nullptr, QStringLiteral("tarvonix"), message);
+        }
         return 2;
     }
 
