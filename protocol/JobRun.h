@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "data/RegionalSettings.h"
+#include "data/RunError.h"
 #include "link/TcpLink.h"
 #include "protocol/JobView.h"
 
@@ -54,6 +56,9 @@ struct JobRun {
     quint16 scalePort = ScalePort;
 
     QList<ScaleOutcome> outcomes;
+    // The first conversion of a downloaded file that failed; the download job raises it once
+    // every scale has been served.
+    std::optional<RunError> conversionError;
 
     // Adds a scale to the list, as the scale list does.
     void AddScale(const QString& address, const QString& itemText, bool ticked = true) {

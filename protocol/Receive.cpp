@@ -35,6 +35,19 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
     bar.AddPartsComplete(1);
 }
 
+// Converts a file that arrived. A conversion that fails (a reception that ended inside a
+// record, a field the export refuses) must not keep the other kinds and scales from being
+// served: its error is kept, and the job raises the first one when every scale has been served.
+template <typename Export>
+void Convert(JobRun& run, Export exportFile) {
+    try {
+        exportFile();
+    } catch (const RunError& error) {
+        if (!run.conversionError)
+            run.conversionError = error;
+    }
+}
+
 // Returns what the last READ kind received. The suffix of a scale's transactions files is its
 // address on the network, its whole item on a serial line.
 qint64 DownloadScale(JobRun& run,
@@ -61,12 +74,12 @@ qint64 DownloadScale(JobRun& run,
             if (result == 0)
                 Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
             else
-                ExportProducts(run.workingFolder, run.settings);
+                Convert(run, [&] { ExportProducts(run.workingFolder, run.settings); });
         } else if (kind == TransactionsKind) {
             if (result == 0)
                 Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
             else
-                ExportTransactions(run.workingFolder, suffix, run.settings);
+                Convert(run, [&] { ExportTransactions(run.workingFolder, suffix, run.settings); });
         } else if (result == 0) {
             Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
         }
@@ -193,6 +206,7 @@ void DownloadJob(JobRun& run) {
     if (!date)
         throw RunError(InvalidDateMessage(run.ReadDateText));
     run.TransactionDate = *date;
+    run.conversionError.reset();
 
     ForEachTickedScale(run, [&](const QString& itemText) {
         if (IsSerialItem(itemText)) {
@@ -209,6 +223,8 @@ void DownloadJob(JobRun& run) {
         }
         run.outcomes << outcome;
     });
+    if (run.conversionError)
+        throw *run.conversionError;
 }
 
 bool EraseSerialScale(JobRun& run, const QString& itemText) {

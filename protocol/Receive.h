@@ -20,7 +20,8 @@ qint64 ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs);
 qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber);
 qint64 ReceiveFileSerial(JobRun& run, int fileNumber);
 
-// The download job: the READ kinds out of every ticked scale, products and sales converted.
+// The download job: the READ kinds out of every ticked scale, products and sales converted. A
+// conversion that failed raises its error after the last scale.
 void DownloadJob(JobRun& run);
 bool DownloadSerialScale(JobRun& run, const QString& itemText);
 // The date and time that precede the transactions file.
