@@ -1,0 +1,260 @@
+#pragma once
+
+// What the fault tests share: the seven operations, the files they move, how to run one and
+// what a run that met a fault must leave behind.
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "../jobs/JobSupport.h"
+#include "data/RunError.h"
+#include "protocol/Receive.h"
+#include "protocol/ScaleExchange.h"
+#include "protocol/ScaleSession.h"
+#include "protocol/Transmit.h"
+
+namespace tarvonix::test {
+
+using Step = RecordingView::Step;
+
+enum class Op {
+    UploadProducts,
+    UploadAdditions,
+    UploadMessages,
+    DownloadProducts,
+    DownloadSales,
+    DownloadOther,
+    Erase
+};
+
+inline const char* OpName(Op op) {
+    static const char* const names[] = {
+        "UploadProducts", "UploadAdditions", "UploadMessages", "DownloadProducts",
+        "DownloadSales",  "DownloadOther",   "Erase"};
+    return names[int(op)];
+}
+
+inline bool IsUpload(Op op) {
+    return op <= Op::UploadMessages;
+}
+inline bool IsDownload(Op op) {
+    return op >= Op::DownloadProducts && op <= Op::DownloadOther;
+}
+
+// Every operation moves three frames after the open command; the sales are preceded by the date.
+inline constexpr int Frames = 3;
+inline int FirstFrameRequest(Op op) {
+    return op == Op::DownloadSales ? 3 : 2;
+}
+inline int RequestCount(Op op) {
+    return FirstFrameRequest(op) + Frames - 1;
+}
+
+inline constexpr int BlockSize = 1024;
+inline constexpr int SaleSize = 50;
+inline constexpr int Sales = 61;  // 3050 bytes: three blocks, the cuts inside sales
+inline const QList<int> EraseKinds{1, 8, 4};
+
+inline QByteArray Pattern(int size, char seed) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 23);
+    return bytes;
+}
+
+// A products record of `size` bytes: PLU, length field, then `fill`.
+inline QByteArray Record(quint32 plu, int size, char fill) {
+    QByteArray record(size, fill);
+    for (int i = 0; i < 4; ++i)
+        record[i] = char((plu >> (8 * i)) & 0xFF);
+    record[4] = char((size - 6) & 0xFF);
+    record[5] = char((size - 6) >> 8);
+    return record;
+}
+
+// Records of 53 bytes that the export reads as plain products, PLUs from `first` on.
+inline QByteArray Products(quint32 first, int count) {
+    QByteArray file;
+    for (quint32 plu = first; plu < first + quint32(count); ++plu) {
+        QByteArray record = Record(plu, 53, '\0');
+        record.replace(35, 4, "    ");
+        record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+        file += record;
+    }
+    return file;
+}
+
+// What a scale holds: 2968 bytes, three blocks, cut inside records.
+inline QByteArray ScaleProducts() {
+    return Products(1, 56);
+}
+
+// What goes up: files of three blocks and three records.
+inline QByteArray UploadProductsFile() {
+    return Products(101, 56);
+}
+inline QByteArray UploadAdditionsFile() {
+    return Products(9001, 3);
+}
+inline QByteArray UploadMessagesFile() {
+    return Pattern(3000, 'm');
+}
+
+inline QString Item(const QString& address) {
+    return address + QStringLiteral(" (KAV)");
+}
+
+// Puts the files an operation needs into the working folder, and into the scale's folder the
+// files every scale holds (its sales come from --sales).
+inline void PrepareFiles(Op op, const QString& working, Scale& scale) {
+    const QDir dir(working);
+    if (op == Op::UploadProducts)
+        WriteFile(dir.filePath(QStringLiteral("products.dat")), UploadProductsFile());
+    if (op == Op::UploadAdditions)
+        WriteFile(dir.filePath(QStringLiteral("products.add")), UploadAdditionsFile());
+    if (op == Op::UploadMessages)
+        WriteFile(dir.filePath(QStringLiteral("text.dat")), UploadMessagesFile());
+    WriteFile(scale.File(QStringLiteral("Products.dat")), ScaleProducts());
+    WriteFile(scale.File(QStringLiteral("Logo.dat")), Pattern(3000, 'l'));
+}
+
+inline QStringList ScaleFiles() {
+    return {QStringLiteral("--sales"), QString::number(Sales)};
+}
+
+inline int DownloadKind(Op op) {
+    return op == Op::DownloadProducts ? 1 : op == Op::DownloadSales ? 8 : 4;
+}
+
+// The scale's file that a download reads.
+inline QString ScaleFileOf(Op op) {
+    return op == Op::DownloadProducts ? QStringLiteral("Products.dat")
+           : op == Op::DownloadSales  ? QStringLiteral("Transact.dat")
+                                      : QStringLiteral("Logo.dat");
+}
+
+// Runs the operation's job; returns the error that ended it, if any.
+inline QByteArray RunOp(Op op, JobRun& run) {
+    try {
+        if (IsUpload(op)) {
+            UploadJob(run);
+        } else if (IsDownload(op)) {
+            run.ReadKinds = {DownloadKind(op)};
+            run.ReadDateText = "0";
+            DownloadJob(run);
+        } else {
+            run.EraseKinds = EraseKinds;
+            EraseJob(run);
+        }
+    } catch (const RunError& error) {
+        return error.bytes();
+    }
+    return {};
+}
+
+// What a run of one operation on one scale should come to.
+struct Expected {
+    int verdict = 0;  // uploads: 0 done, 1 refused, 2 no usable reply
+    int usable = 0;   // downloads: blocks received; erase: kinds whose 129 was answered
+};
+
+// The messages of one scale that was reached.
+inline QList<Step> ExpectedSteps(Op op,
+                                 const QString& item,
+                                 const Expected& expected,
+                                 qint64 bytes,
+                                 const LinkPace& pace) {
+    QList<Step> steps{{QStringLiteral("Подключение к весам: ") + item, pace.connectPause}};
+    if (IsUpload(op)) {
+        steps << Step{QStringLiteral("Выгрузка данных в весы: ") + item, pace.stepPause}
+              << Step{expected.verdict > 0 ? QStringLiteral("Ошибка передачи данных")
+                                           : QStringLiteral("Выгрузка завершена успешно"),
+                      2000};
+    } else if (IsDownload(op)) {
+        steps << Step{QStringLiteral("Получение данных от весов: ") + item, pace.stepPause};
+        if (bytes == 0) {
+            steps << Step{
+                op == Op::DownloadProducts ? QStringLiteral("База товаров в весах не найдена")
+                : op == Op::DownloadSales ? QStringLiteral("Файл транзакций в весах не найден")
+                                          : QStringLiteral("Файл в весах не найден"),
+                1000};
+        } else {
+            steps << Step{QStringLiteral("Получение данных завершено"), 1000};
+        }
+    } else {
+        steps << Step{QStringLiteral("Стирание файлов в весах: ") + item, pace.stepPause}
+              << Step{QStringLiteral("Стирание файлов завершено"), 1000};
+    }
+    return steps;
+}
+
+// Checks the outcome, the messages and the files of one operation on one reached scale.
+// `scaleFile` is what the scale held of the downloaded file before the run; `suffix` names its
+// sales files.
+inline void ExpectServed(Op op,
+                         const JobRun& run,
+                         const QByteArray& error,
+                         const QList<Step>& steps,
+                         const ScaleOutcome& outcome,
+                         const Expected& expected,
+                         const QByteArray& scaleFile,
+                         const QString& suffix,
+                         const LinkPace& pace) {
+    const QDir working(run.workingFolder);
+    const qint64 bytes = std::min<qint64>(qint64(expected.usable) * BlockSize, scaleFile.size());
+    EXPECT_TRUE(outcome.reached);
+    // Products cut inside a record cannot be converted to their end; that error ends the run
+    // once the job is over.
+    const bool cut = op == Op::DownloadProducts && bytes % 53 != 0;
+    EXPECT_EQ(error, cut ? QByteArray(ReadBeyondEndOfFile) : QByteArray());
+    EXPECT_EQ(steps, ExpectedSteps(op, outcome.item, expected, bytes, pace));
+    if (IsUpload(op)) {
+        EXPECT_EQ(outcome.uploadVerdict, expected.verdict);
+    } else if (IsDownload(op)) {
+        ASSERT_EQ(outcome.files.size(), 1);
+        EXPECT_EQ(outcome.files[0].kind, DownloadKind(op));
+        EXPECT_EQ(outcome.files[0].bytes, bytes);
+        EXPECT_EQ(outcome.files[0].status,
+                  bytes > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Missing);
+        // The received file holds exactly the blocks that arrived.
+        QString received = ScaleFileOf(op);
+        if (op == Op::DownloadSales && bytes > 0)
+            received = QStringLiteral("Transact") + suffix + QStringLiteral(".dat");
+        EXPECT_EQ(ReadFile(working.filePath(received)), scaleFile.left(bytes));
+        // A CSV is made only of what arrived, and holds whole lines.
+        QString csv;
+        if (op == Op::DownloadProducts)
+            csv = QStringLiteral("Products.csv");
+        if (op == Op::DownloadSales)
+            csv = QStringLiteral("Transact") + suffix + QStringLiteral(".csv");
+        if (!csv.isEmpty()) {
+            const QByteArray lines = ReadFile(working.filePath(csv));
+            if (bytes == 0) {
+                EXPECT_FALSE(QFile::exists(working.filePath(csv)));
+            } else {
+                EXPECT_TRUE(lines.endsWith("\r\n"));
+                if (op == Op::DownloadSales) {
+                    EXPECT_EQ(lines.count("\r\n"), 1 + bytes / SaleSize);
+                }
+            }
+        }
+    } else {
+        ASSERT_EQ(outcome.files.size(), EraseKinds.size());
+        for (int i = 0; i < EraseKinds.size(); ++i) {
+            EXPECT_EQ(outcome.files[i].kind, EraseKinds[i]);
+            EXPECT_EQ(outcome.files[i].status, i < expected.usable ? FileOutcome::Status::Erased
+                                                                   : FileOutcome::Status::Missing)
+                << "kind " << EraseKinds[i];
+        }
+    }
+}
+
+// The bar of a judged products file is hidden when the file failed.
+inline bool JudgedUpload(Op op) {
+    return op == Op::UploadProducts || op == Op::UploadAdditions;
+}
+
+}  // namespace tarvonix::test

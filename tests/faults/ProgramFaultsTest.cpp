@@ -1,0 +1,137 @@
+// The program end to end (tarvonix --console, real pauses) with a failing scale listed before a
+// sound one in "Scales.txt":
+//
+//   case                  first scale        command line                  expected
+//   SilentScale           --silent-after 1   WRITE 1, READ 1, READ 8       exit 1; the second
+//                         (first block)                                    scale got the products,
+//                                                                          its products and sales
+//                                                                          are the CSV files left
+//   RefusedConnection     --no-tcp           READ 4                        exit 1; "Logo.dat" is
+//                                                                          the second scale's
+//   DroppedConnection     --drop-after 1     ERASE 1, ERASE 8              exit 1: the first
+//                         (after 128)                                      scale's kinds are not
+//                                                                          erased; the second's are
+//
+// Bound: the pauses of the messages each scale shows plus the waits that run out (2000 ms),
+// plus a margin for start-up and a loaded machine.
+
+#include <QElapsedTimer>
+
+#include "../app/ProgramSupport.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+
+namespace {
+
+constexpr int Margin = 3000;
+constexpr int Wait = 2000;
+
+const QByteArray ProductsCsv =
+    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
+    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
+    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
+
+// A folder that lists both scales and serves them without asking.
+void ListScales(const ProgramFolder& folder, const Scale& first, const Scale& second) {
+    folder.WriteSettings("[Global]\r\nAutoload=5");
+    folder.Write(QStringLiteral("Scales.txt"),
+                 first.Address().toLatin1() + "\r\n" + second.Address().toLatin1() + "\r\n");
+}
+
+QString Item(const Scale& scale) {
+    return scale.Address() + QStringLiteral(" (KAV)");
+}
+
+}  // namespace
+
+TEST(ProgramFaults, SilentScale) {
+    Scale silent(QStringLiteral("127.0.9.100"));
+    Scale sound(QStringLiteral("127.0.9.101"));
+    ASSERT_TRUE(silent.Start({QStringLiteral("--silent-after"), QStringLiteral("1")}));
+    ASSERT_TRUE(sound.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    ProgramFolder folder;
+    ListScales(folder, silent, sound);
+    folder.Write(QStringLiteral("goods.csv"), ProductsCsv);
+
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("WRITE"), QStringLiteral("1"),
+                            folder.File(QStringLiteral("goods.csv")), QStringLiteral("READ"),
+                            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("READ"),
+                            QStringLiteral("8"), QStringLiteral("0")});
+    // Upload: silent 100 + 100 + a wait + the error verdict 2000, then the sound scale 100 + 100
+    // + 2000. Download: silent 100 + 100 + a wait for block 1 + the two "not found" 1000 each
+    // (nothing is sent after the wait), then the sound one 100 + 100 + 1000.
+    const int bound = (200 + Wait + 2000) + 2200 + (200 + Wait + 2000) + 1200;
+    EXPECT_LE(timer.elapsed(), bound + Margin);
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    const QByteArray products = folder.Read(QStringLiteral("products.dat"));
+    EXPECT_FALSE(products.isEmpty());
+    EXPECT_EQ(ReadFile(sound.File(QStringLiteral("Products.dat"))), products);
+    EXPECT_TRUE(
+        folder.Read(QStringLiteral("Products.csv"))
+            .endsWith("\r\n12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n"));
+    const QString sales = QStringLiteral("Transact") + sound.Address();
+    EXPECT_EQ(folder.Read(sales + QStringLiteral(".dat")),
+              ReadFile(sound.File(QStringLiteral("Transact.dat"))));
+    EXPECT_EQ(folder.Read(sales + QStringLiteral(".csv")).count("\r\n"), 1 + 3);
+    EXPECT_FALSE(QFile::exists(
+        folder.File(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))));
+}
+
+TEST(ProgramFaults, RefusedConnection) {
+    Scale refusing(QStringLiteral("127.0.9.102"));
+    Scale sound(QStringLiteral("127.0.9.103"));
+    const QByteArray logo(2500, 'l');
+    WriteFile(refusing.File(QStringLiteral("Logo.dat")), "other");
+    WriteFile(sound.File(QStringLiteral("Logo.dat")), logo);
+    ASSERT_TRUE(refusing.Start({QStringLiteral("--no-tcp")}));
+    ASSERT_TRUE(sound.Start());
+    ProgramFolder folder;
+    ListScales(folder, refusing, sound);
+
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("4"), QStringLiteral("0")});
+    // 100 + the connection error 1000, then 100 + 100 + 1000.
+    EXPECT_LE(timer.elapsed(), 1100 + 1200 + Margin);
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
+    EXPECT_TRUE(result.output.contains(Item(refusing) + QStringLiteral(": download not reached")))
+        << result.output.toStdString();
+}
+
+TEST(ProgramFaults, DroppedConnection) {
+    Scale dropping(QStringLiteral("127.0.9.104"));
+    Scale sound(QStringLiteral("127.0.9.105"));
+    for (Scale* scale : {&dropping, &sound})
+        WriteFile(scale->File(QStringLiteral("Products.dat")), "p");
+    ASSERT_TRUE(dropping.Start({QStringLiteral("--drop-after"), QStringLiteral("1"),
+                                QStringLiteral("--sales"), QStringLiteral("2")}));
+    ASSERT_TRUE(sound.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
+    ProgramFolder folder;
+    ListScales(folder, dropping, sound);
+
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    // Each scale: 100 + 100 + 1000; a closed connection costs no wait.
+    EXPECT_LE(timer.elapsed(), 2 * 1200 + Margin);
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(dropping.File(QStringLiteral("Products.dat"))));
+    EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
+    EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
+    EXPECT_TRUE(result.output.contains(Item(dropping) +
+                                       QStringLiteral(": erase file 1 missing, file 8 missing")))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(Item(sound) +
+                                       QStringLiteral(": erase file 1 erased, file 8 erased")));
+}
