@@ -53,12 +53,13 @@ run_as_user() {
 }
 
 # Scales.txt names the simulated scale, so no network search is made; no COM name opens a device.
+# Without them a run would broadcast into the machine's network, so a failed write ends the test.
 write_settings() {
-  printf '%s\r\n' "$address" >"$1/Scales.txt"
+  printf '%s\r\n' "$address" >"$1/Scales.txt" || fail "cannot write $1/Scales.txt"
   {
     printf '[Global]\r\nAutoload=1\r\n[Ports]\r\n'
     for n in 1 2 3 4 5 6 7 8 9; do printf 'COM%s=\r\n' "$n"; done
-  } >"$1/Tarvonix.ini"
+  } >"$1/Tarvonix.ini" || fail "cannot write $1/Tarvonix.ini"
 }
 
 # Header and one line per sale, each ending in CR LF.
