@@ -25,11 +25,7 @@ public:
 
     // "Tarvonix.ini" with `extra` lines and a [Ports] section that maps COM3 to `com3` (if given).
     void WriteSettings(const QByteArray& extra, const QString& com3 = {}) const {
-        QByteArray ini = extra + "\r\n[Ports]\r\n";
-        for (int n = 1; n <= 9; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + (n == 3 ? com3.toUtf8() : QByteArray()) +
-                   "\r\n";
-        Write(QStringLiteral("Tarvonix.ini"), ini);
+        Write(QStringLiteral("Tarvonix.ini"), extra + "\r\n" + PortsSection(com3));
     }
 
     // The log's messages without their time stamps.

@@ -1,6 +1,6 @@
 #include "LogLines.h"
-#include "NetworkNamespace.h"
-#include "SimProcess.h"
+#include "support/NetworkNamespace.h"
+#include "support/SimProcess.h"
 
 #include "link/USock.h"
 

@@ -81,18 +81,8 @@ class SerialFaults : public ::testing::TestWithParam<int> {
 protected:
     void TearDown() override { ClosePort(); }
 
-    // The simulator's line appears as "com3"; every other COM name is disabled.
-    bool StartScale(const QStringList& extra) {
-        const QString link = QDir(ports.path()).filePath(QStringLiteral("com3"));
-        if (!scale.Start(QStringList{QStringLiteral("--serial"), link, QStringLiteral("--no-tcp")} +
-                         extra))
-            return false;
-        QByteArray ini = "[ports]\r\n";
-        for (int n = 1; n <= 9; ++n)
-            ini += "com" + QByteArray::number(n) + "=" + (n == 3 ? link.toUtf8() : QByteArray()) +
-                   "\r\n";
-        LoadPortMap(IniFile::Parse(ini));
-        return true;
+    bool StartScale(const QStringList& extra = {}) {
+        return StartSerialScale(scale, ports.path(), extra);
     }
 
     QTemporaryDir ports;

@@ -7,9 +7,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "../sim/SimProcess.h"
 #include "data/ProgressBar.h"
+#include "link/IniFile.h"
+#include "link/SerialPort.h"
 #include "protocol/JobRun.h"
+#include "support/SimProcess.h"
 
 namespace tarvonix::test {
 
@@ -86,6 +88,28 @@ private:
     QTemporaryDir log_;
     SimProcess sim_;
 };
+
+// A [Ports] section that maps COM3 to `com3` (when given) and disables every other COM name, so
+// that no real serial device is ever opened.
+inline QByteArray PortsSection(const QString& com3 = {}) {
+    QByteArray ini = "[Ports]\r\n";
+    for (int n = 1; n <= 9; ++n)
+        ini +=
+            "COM" + QByteArray::number(n) + "=" + (n == 3 ? com3.toUtf8() : QByteArray()) + "\r\n";
+    return ini;
+}
+
+// Starts `scale` on a pseudo-terminal that "COM3" opens, its link made in `linkFolder`.
+inline bool StartSerialScale(Scale& scale,
+                             const QString& linkFolder,
+                             const QStringList& extra = {}) {
+    const QString link = QDir(linkFolder).filePath(QStringLiteral("com3"));
+    if (!scale.Start(QStringList{QStringLiteral("--serial"), link, QStringLiteral("--no-tcp")} +
+                     extra))
+        return false;
+    LoadPortMap(IniFile::Parse(PortsSection(link)));
+    return true;
+}
 
 // The payload bytes of a request frame given in hex (command code first).
 inline QByteArray Payload(const QString& frameHex) {

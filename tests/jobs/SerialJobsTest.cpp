@@ -18,16 +18,7 @@ namespace {
 class SerialJobs : public ::testing::Test {
 protected:
     bool StartScale(const QStringList& extra = {}) {
-        const QString link = QDir(ports.path()).filePath(QStringLiteral("com3"));
-        if (!scale.Start(QStringList{QStringLiteral("--serial"), link, QStringLiteral("--no-tcp")} +
-                         extra))
-            return false;
-        QByteArray ini = "[ports]\r\n";
-        for (int n = 1; n <= 9; ++n)
-            ini += "com" + QByteArray::number(n) + "=" + (n == 3 ? link.toUtf8() : QByteArray()) +
-                   "\r\n";
-        LoadPortMap(IniFile::Parse(ini));
-        return true;
+        return StartSerialScale(scale, ports.path(), extra);
     }
     void TearDown() override { ClosePort(); }
 

@@ -1,6 +1,6 @@
-#include "NetworkNamespace.h"
+#include "support/NetworkNamespace.h"
 
-#include "SimProcess.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
