@@ -4,6 +4,7 @@
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
 #include "protocol/ScaleReply.h"
+#include "support/Scale.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,54 +22,6 @@ namespace {
 QByteArray Hex(const char* text) {
     return QByteArray::fromHex(text);
 }
-
-// One tarvonix-sim process on a loopback address of its own, stopped by its process id.
-class Simulator {
-public:
-    ~Simulator() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    // Empty when it is listening, otherwise what went wrong.
-    QString Start(const QString& address, const QStringList& options) {
-        const QString program =
-            QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix-sim"));
-        if (!QFile::exists(program))
-            return QStringLiteral("no simulator at ") + program;
-        process_.setProgram(program);
-        process_.setArguments(QStringList{QStringLiteral("--address"), address,
-                                          QStringLiteral("--port"), QString::number(ScalePort),
-                                          QStringLiteral("--files"), files_.path()} +
-                              options);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        QByteArray output;
-        QElapsedTimer clock;
-        clock.start();
-        while (!output.contains("ready") && clock.elapsed() < 10000 &&
-               process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(100);
-            output += process_.readAllStandardOutput();
-        }
-        return output.contains("ready") ? QString() : QStringLiteral("simulator did not start");
-    }
-
-    void PutFile(const QString& name, const QByteArray& bytes) {
-        QFile file(files_.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-private:
-    QTemporaryDir files_;
-    QProcess process_;
-};
 
 QByteArray Pattern(qsizetype size) {
     QByteArray bytes(size, '\0');
@@ -88,10 +41,9 @@ BlockReadReply OpenAndReadFirstBlock(TcpLink& link) {
 }  // namespace
 
 TEST(TcpLink, ExchangesFramesWithTheSimulator) {
-    Simulator sim;
-    sim.PutFile(QStringLiteral("Products.dat"), Pattern(1500));
-    const QString failure = sim.Start(QStringLiteral("127.0.1.1"), {});
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    test::Scale sim(QStringLiteral("127.0.1.1"));
+    test::WriteFile(sim.File(QStringLiteral("Products.dat")), Pattern(1500));
+    ASSERT_TRUE(sim.Start({}));
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.1")));
@@ -109,10 +61,9 @@ TEST(TcpLink, ExchangesFramesWithTheSimulator) {
 }
 
 TEST(TcpLink, GathersAReplySentInTwoPieces) {
-    Simulator sim;
-    sim.PutFile(QStringLiteral("Products.dat"), Pattern(900));
-    const QString failure = sim.Start(QStringLiteral("127.0.1.2"), {QStringLiteral("--split")});
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    test::Scale sim(QStringLiteral("127.0.1.2"));
+    test::WriteFile(sim.File(QStringLiteral("Products.dat")), Pattern(900));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--split")}));
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.2")));
@@ -122,10 +73,8 @@ TEST(TcpLink, GathersAReplySentInTwoPieces) {
 }
 
 TEST(TcpLink, ASilentScaleEndsTheReplyWaitAfterTwoSeconds) {
-    Simulator sim;
-    const QString failure = sim.Start(QStringLiteral("127.0.1.3"),
-                                      {QStringLiteral("--silent-after"), QStringLiteral("1")});
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    test::Scale sim(QStringLiteral("127.0.1.3"));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--silent-after"), QStringLiteral("1")}));
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.3")));
@@ -141,10 +90,8 @@ TEST(TcpLink, ASilentScaleEndsTheReplyWaitAfterTwoSeconds) {
 }
 
 TEST(TcpLink, ADroppedConnectionStaysBrokenWithoutWaiting) {
-    Simulator sim;
-    const QString failure = sim.Start(QStringLiteral("127.0.1.4"),
-                                      {QStringLiteral("--drop-after"), QStringLiteral("1")});
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    test::Scale sim(QStringLiteral("127.0.1.4"));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--drop-after"), QStringLiteral("1")}));
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.4")));
