@@ -61,10 +61,7 @@ void SearchFromSecondNamespace() {
         ASSERT_FALSE(handedOver.hasExpired()) << "tvx0 never came into this namespace";
         QThread::msleep(20);
     }
-    for (const char* command : {"link set lo up", "addr add 10.77.0.1/24 brd + dev tvx0",
-                                "link set tvx0 up", "link add tvx2 type veth peer name tvx3",
-                                "addr add 10.88.0.1/32 dev tvx2", "link set tvx2 up"})
-        ASSERT_TRUE(RunIp(command));
+    ASSERT_TRUE(BuildProgramSideNetwork());
 
     QStringList ips;
     QStringList masks;

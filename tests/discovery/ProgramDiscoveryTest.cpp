@@ -20,10 +20,7 @@ namespace {
 void RunProgramInSecondNamespace() {
     ASSERT_TRUE(AwaitLink("tvx0"));
     ASSERT_TRUE(SetHostName("10.77.0.1"));
-    for (const char* command : {"link set lo up", "addr add 10.77.0.1/24 brd + dev tvx0",
-                                "link set tvx0 up", "link add tvx2 type veth peer name tvx3",
-                                "addr add 10.88.0.1/32 dev tvx2", "link set tvx2 up"})
-        ASSERT_TRUE(RunIp(command));
+    ASSERT_TRUE(BuildProgramSideNetwork());
     QStringList ips;
     QStringList masks;
     GetInterfaceList(ips, masks);

@@ -60,6 +60,16 @@ bool RunIp(const char* command) {
     return RunIp(QString::fromLatin1(command));
 }
 
+bool BuildProgramSideNetwork() {
+    for (const char* command : {"link set lo up", "addr add 10.77.0.1/24 brd + dev tvx0",
+                                "link set tvx0 up", "link add tvx2 type veth peer name tvx3",
+                                "addr add 10.88.0.1/32 dev tvx2", "link set tvx2 up"}) {
+        if (!RunIp(command))
+            return false;
+    }
+    return true;
+}
+
 QStringList CurrentTestArguments() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     return {

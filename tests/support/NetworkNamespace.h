@@ -42,6 +42,10 @@ QStringList CurrentTestArguments();
 // no such namespace with a veth pair can be made.
 void RunCurrentTestInNamespace();
 
+// The program's side of a search test, once the link tvx0 is here: 10.77.0.1/24 on tvx0 towards
+// the scales, and a second interface tvx2 with the single-host mask 10.88.0.1/32 that a pass skips.
+bool BuildProgramSideNetwork();
+
 // Sets the host name of this copy's own host name namespace: the address it names is the one
 // the discovery thread takes for this computer's own.
 bool SetHostName(const char* name);
