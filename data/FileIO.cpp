@@ -1,6 +1,7 @@
 #include "data/FileIO.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "data/RunError.h"
@@ -19,9 +20,11 @@ void ThrowFileError(const QFile& file) {
     throw RunError::FromText(QStringLiteral("%1: \"%2\"").arg(reason, file.fileName()));
 }
 
-FileInput::FileInput(const QString& path) : file_(path), buffer_(ChunkSize) {
+FileInput::FileInput(const QString& path) : file_(path) {
     if (!file_.open(QIODevice::ReadOnly))
         ThrowFileError(file_);
+    // A small file gets a small buffer: the conversions open many of them.
+    buffer_.resize(size_t(std::clamp<qint64>(file_.size() + 1, 4096, qint64(ChunkSize))));
 }
 
 bool FileInput::ReadMore(size_t room) {
@@ -100,7 +103,6 @@ const uint8_t* ByteReader::Read(size_t count) {
 BufferedWriter::BufferedWriter(const QString& path) : file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ThrowFileError(file_);
-    buffer_.reserve(ChunkSize);
 }
 
 BufferedWriter::~BufferedWriter() {
