@@ -217,3 +217,18 @@ TEST(Program, OptionsHelpAndFolder) {
     EXPECT_TRUE(errors.contains(folder.File(QStringLiteral("missing"))) &&
                 errors.contains(QStringLiteral("--dir")));
 }
+
+TEST(Program, ToolkitOptionsBeforeTheJobsRunTheWindow) {
+    Scale scale(QStringLiteral("127.0.6.60"));
+    ASSERT_TRUE(scale.Start());
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1());
+    // The window on Qt's offscreen platform; "-reverse" inside a triple is a job argument.
+    const ProgramResult result = RunProgram(
+        folder, {QStringLiteral("ERASE"), QStringLiteral("3"), QStringLiteral("-reverse")},
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse")});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "ERASE\r\n3\r\n-reverse\r\n");
+    EXPECT_EQ(Payload(scale.Requests().value(1)).toHex(), "8104000000");
+    EXPECT_TRUE(result.output.isEmpty());  // the window shows the state texts, not the console
+}
