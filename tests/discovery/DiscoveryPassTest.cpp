@@ -49,6 +49,22 @@ bool WaitForSearchDone(int timeoutMs) {
     return true;
 }
 
+// Asks the running thread for one pass, waits at most `timeoutMs` for it, then ends the thread.
+struct Pass {
+    bool done = false;
+    qint64 elapsedMs = 0;
+};
+Pass RunOnePass(int timeoutMs) {
+    QElapsedTimer took;
+    took.start();
+    SearchRequested.store(true, std::memory_order_release);
+    Pass pass;
+    pass.done = WaitForSearchDone(timeoutMs);
+    pass.elapsedMs = took.elapsed();
+    StopScalesThread();
+    return pass;
+}
+
 // Stage 2, the program's side in a network namespace of its own: the one end of the veth pair
 // that the first stage hands over, and an interface with a single-host mask. Its host name makes
 // 10.77.0.5 its own address.
@@ -80,12 +96,7 @@ void SearchFromSecondNamespace() {
     LoadPortMap(IniFile::Load(folder.filePath(QLatin1String(SettingsFileName))));
 
     StartScalesThread(folder.path(), {QStringLiteral("3"), QStringLiteral("4")});
-    QElapsedTimer took;
-    took.start();
-    SearchRequested.store(true, std::memory_order_release);
-    const bool done = WaitForSearchDone(30000);
-    const qint64 elapsedMs = took.elapsed();
-    StopScalesThread();
+    const auto [done, elapsedMs] = RunOnePass(30000);
     ASSERT_TRUE(done) << "the pass never set SearchDone";
     EXPECT_FALSE(SearchRequested.load());
     // One searched interface: the 2000 ms pause and the last 1500 ms wait.
@@ -283,12 +294,7 @@ void SearchThreeNetworks() {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     StartScalesThread(folder.path(), {});
-    QElapsedTimer took;
-    took.start();
-    SearchRequested.store(true, std::memory_order_release);
-    const bool done = WaitForSearchDone(30000);
-    const qint64 elapsedMs = took.elapsed();
-    StopScalesThread();
+    const auto [done, elapsedMs] = RunOnePass(30000);
     for (NamespaceCopy& copy : copies)
         copy.CloseInput();
     ASSERT_TRUE(done) << "the pass never set SearchDone";
@@ -383,12 +389,7 @@ TEST(DiscoveryPass, NothingToSearchEndsAtOnce) {
     EXPECT_TRUE(ScaleAddresses.isEmpty());
     EXPECT_TRUE(ScaleModes.isEmpty());
     EXPECT_FALSE(SearchDone.load());
-    QElapsedTimer took;
-    took.start();
-    SearchRequested.store(true, std::memory_order_release);
-    const bool done = WaitForSearchDone(10000);
-    const qint64 elapsedMs = took.elapsed();
-    StopScalesThread();
+    const auto [done, elapsedMs] = RunOnePass(10000);
     ASSERT_TRUE(done) << "the pass never set SearchDone";
     EXPECT_LT(elapsedMs, 2000);  // a single interface would take 3.5 s
     EXPECT_FALSE(SearchRequested.load());
