@@ -119,37 +119,6 @@ QList<bool> AskForScales(qsizetype count, QList<bool> ticks) {
     return any ? chosen : ticks;
 }
 
-QString Summary(const ScaleOutcome& outcome) {
-    static const char* const jobNames[] = {"upload", "download", "erase"};
-    QString line = QStringLiteral("%1: %2 ").arg(outcome.item,
-                                                 QString::fromLatin1(jobNames[int(outcome.job)]));
-    if (!outcome.reached)
-        return line + QStringLiteral("not reached");
-    if (outcome.job == ScaleOutcome::Job::Upload)
-        return line +
-               (outcome.uploadVerdict > 0 ? QStringLiteral("failed") : QStringLiteral("done"));
-    QStringList files;
-    for (const FileOutcome& file : outcome.files) {
-        QString state;
-        switch (file.status) {
-            case FileOutcome::Status::Received:
-                state = QStringLiteral("%1 bytes").arg(file.bytes);
-                break;
-            case FileOutcome::Status::Missing:
-                state = QStringLiteral("missing");
-                break;
-            case FileOutcome::Status::Skipped:
-                state = QStringLiteral("skipped");
-                break;
-            case FileOutcome::Status::Erased:
-                state = QStringLiteral("erased");
-                break;
-        }
-        files << QStringLiteral("file %1 %2").arg(file.kind).arg(state);
-    }
-    return line + (files.isEmpty() ? QStringLiteral("done") : files.join(QStringLiteral(", ")));
-}
-
 }  // namespace
 
 int RunConsole(const QString& appDir,
@@ -188,7 +157,7 @@ int RunConsole(const QString& appDir,
         }
     }
     for (const ScaleOutcome& outcome : run.Jobs().outcomes)
-        PrintLine(stdout, Summary(outcome));
+        PrintLine(stdout, outcome.Text());
     return run.ExitCode();
 }
 

@@ -303,13 +303,8 @@ int ProgramRun::ExitCode() const {
     if (stopped_)
         return ExitIncomplete;
     for (const ScaleOutcome& outcome : jobs_->outcomes) {
-        if (!outcome.reached || outcome.uploadVerdict > 0)
+        if (outcome.Shortfall())
             return ExitIncomplete;
-        for (const FileOutcome& file : outcome.files) {
-            if (file.status == FileOutcome::Status::Missing ||
-                file.status == FileOutcome::Status::Skipped)
-                return ExitIncomplete;
-        }
     }
     return ExitDone;
 }

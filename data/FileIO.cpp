@@ -1,7 +1,10 @@
 #include "data/FileIO.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "data/RunError.h"
@@ -125,6 +128,63 @@ void BufferedWriter::Close() {
     Flush();
     if (file_.isOpen())
         file_.close();
+}
+
+}  // namespace tarvonix
+
+namespace tarvonix {
+
+OutputFile::OutputFile(QString finalPath)
+    : finalPath_(std::move(finalPath)), file_(finalPath_ + QLatin1String(TemporarySuffix)) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Fail(QStringLiteral("cannot be created"));
+}
+
+OutputFile::~OutputFile() {
+    if (!committed_)
+        Discard();
+}
+
+void OutputFile::Fail(const QString& what) {
+    const QString reason = file_.errorString();
+    Discard();
+    throw FileError::FromText(QStringLiteral("%1: \"%2\" %3").arg(reason, finalPath_, what));
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+    if (size == 0)
+        return;
+    if (!file_.isOpen() || file_.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+        Fail(QStringLiteral("cannot be written"));
+}
+
+void OutputFile::Commit() {
+    if (!file_.isOpen() || !file_.flush())
+        Fail(QStringLiteral("cannot be written"));
+    if (::fsync(file_.handle()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        Discard();
+        throw FileError::FromText(
+            QStringLiteral("%1: \"%2\" cannot be written").arg(reason, finalPath_));
+    }
+    file_.close();
+    if (file_.error() != QFileDevice::NoError)
+        Fail(QStringLiteral("cannot be closed"));
+    // rename(2) replaces the final name in one step, so it is never absent or partial meanwhile.
+    if (::rename(QFile::encodeName(file_.fileName()).constData(),
+                 QFile::encodeName(finalPath_).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        Discard();
+        throw FileError::FromText(
+            QStringLiteral("%1: \"%2\" cannot be put in place").arg(reason, finalPath_));
+    }
+    committed_ = true;
+}
+
+void OutputFile::Discard() {
+    if (file_.isOpen())
+        file_.close();
+    QFile::remove(file_.fileName());
 }
 
 }  // namespace tarvonix

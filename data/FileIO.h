@@ -49,6 +49,35 @@ public:
     uint8_t Byte() { return *Read(1); }
 };
 
+// Suffix of the temporary name under which a file is made beside its final name. Such files
+// are left only by a run that was killed; the next run removes them.
+inline constexpr char TemporarySuffix[] = ".tarvonix-part";
+
+// A file made whole or not at all: written under a temporary name in the same folder, and put in
+// place over `finalPath` by Commit once flushed to disk and closed. Every failure throws
+// FileError with the system's reason; a file never committed leaves no trace.
+class OutputFile {
+public:
+    explicit OutputFile(QString finalPath);
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const void* data, size_t size);
+    // Flushes, syncs and closes the file, then renames it over the final name.
+    void Commit();
+    // Drops what was written; the final name is left as it was.
+    void Discard();
+    const QString& FinalPath() const { return finalPath_; }
+
+private:
+    [[noreturn]] void Fail(const QString& what);
+
+    QString finalPath_;
+    QFile file_;
+    bool committed_ = false;
+};
+
 // Creates (or truncates) a file and writes it through a buffer. What was appended is written out
 // also when the writer is destroyed by an error, so the rows before a failure are kept.
 class BufferedWriter {

@@ -20,6 +20,14 @@ public:
     QString text() const;
 };
 
+// A file that could not be opened, written, flushed, closed or renamed (a full disk, an I/O
+// error): it stops the run, and nothing made from that file goes to a scale.
+class FileError : public RunError {
+public:
+    using RunError::RunError;
+    static FileError FromText(const QString& text) { return FileError(RunError::FromText(text).bytes()); }
+};
+
 // Texts of the run time's errors that the conversions raise.
 inline constexpr char RangeCheckError[] = "Range check error";
 inline constexpr char ReadBeyondEndOfFile[] = "Read beyond end of file";

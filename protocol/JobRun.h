@@ -14,13 +14,37 @@
 
 namespace tarvonix {
 
-// What happened to one file of a download or one kind of an erase on one scale. An erase that
-// got no reply is Missing.
+// What happened to one file of a download or one kind of an erase on one scale.
 struct FileOutcome {
-    enum class Status { Received, Missing, Skipped, Erased };
+    enum class Status {
+        Received,    // every announced block arrived
+        Incomplete,  // the reception ended before the last block: `blocks` of `blockCount`
+        Absent,      // the scale says it has no such file: a valid answer
+        Skipped,     // a kind that names no scale file
+        Erased,      // the erase command was answered
+        Unanswered,  // the erase command got no reply: not known to be erased
+        Kept,        // the erase was withheld: the kind was not read completely from this scale
+    };
     int kind = 0;
-    Status status = Status::Missing;
-    qint64 bytes = 0;  // received
+    Status status = Status::Absent;
+    qint64 bytes = 0;     // received
+    int blocks = 0;       // blocks received
+    int blockCount = -1;  // blocks the scale announced; -1 when no block arrived
+    // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
+    QString error;
+
+    // Whether this file leaves the run short of what it was asked.
+    bool Shortfall() const {
+        return !error.isEmpty() || status == Status::Incomplete || status == Status::Skipped ||
+               status == Status::Unanswered || status == Status::Kept;
+    }
+    // Whether what the scale holds of this kind is now saved here, or there was nothing to save.
+    bool Saved() const {
+        return error.isEmpty() && (status == Status::Received || status == Status::Absent);
+    }
+    // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not read
+    // completely", with the error that kept it from being saved.
+    QString Text() const;
 };
 
 // What one job did for one ticked scale.
@@ -31,6 +55,10 @@ struct ScaleOutcome {
     bool reached = false;
     int uploadVerdict = -1;  // 0 success, above 0 an error; -1 when not reached
     QList<FileOutcome> files;
+
+    bool Shortfall() const;
+    // One line: the item, the job and what came of it.
+    QString Text() const;
 };
 
 // The state the transfer jobs share within one run: the scales as the list gives them, what the

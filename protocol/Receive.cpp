@@ -59,7 +59,7 @@ qint64 DownloadScale(JobRun& run,
     Show(run, QStringLiteral("Получение данных от весов: ") + itemText, pace.stepPause);
     qint64 result = 0;
     for (const int kind : run.ReadKinds) {
-        FileOutcome file{kind, FileOutcome::Status::Skipped, 0};
+        FileOutcome file{kind, FileOutcome::Status::Skipped};
         if (!IsScaleFile(kind)) {
             outcome.files << file;
             continue;
@@ -68,7 +68,7 @@ qint64 DownloadScale(JobRun& run,
             SendTransactionDate(run, link);
         result = ReceiveFile(run, link, kind, pace.receiveWaitMs);
         file.bytes = result;
-        file.status = result > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Missing;
+        file.status = result > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Absent;
         outcome.files << file;
         if (kind == ProductsKind) {
             if (result == 0)
@@ -102,14 +102,14 @@ void EraseScale(JobRun& run,
     Show(run, QStringLiteral("Стирание файлов в весах: ") + itemText, pace.stepPause);
     for (const int kind : run.EraseKinds) {
         if (!IsScaleFile(kind)) {
-            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped, 0};
+            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
             continue;
         }
         // What the reply says is not looked at; without one the kind is not known to be erased.
         const bool answered =
             !Exchange(run, link, CommandErase, PutEraseRequest(FileMask(kind))).isEmpty();
         outcome.files << FileOutcome{
-            kind, answered ? FileOutcome::Status::Erased : FileOutcome::Status::Missing, 0};
+            kind, answered ? FileOutcome::Status::Erased : FileOutcome::Status::Unanswered};
     }
     outcome.reached = true;
 }

@@ -218,7 +218,7 @@ inline void ExpectServed(Op op,
         EXPECT_EQ(outcome.files[0].kind, DownloadKind(op));
         EXPECT_EQ(outcome.files[0].bytes, bytes);
         EXPECT_EQ(outcome.files[0].status,
-                  bytes > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Missing);
+                  bytes > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Absent);
         // The received file holds exactly the blocks that arrived.
         QString received = ScaleFileOf(op);
         if (op == Op::DownloadSales && bytes > 0)
@@ -246,7 +246,7 @@ inline void ExpectServed(Op op,
         for (int i = 0; i < EraseKinds.size(); ++i) {
             EXPECT_EQ(outcome.files[i].kind, EraseKinds[i]);
             EXPECT_EQ(outcome.files[i].status, i < expected.usable ? FileOutcome::Status::Erased
-                                                                   : FileOutcome::Status::Missing)
+                                                                   : FileOutcome::Status::Unanswered)
                 << "kind " << EraseKinds[i];
         }
     }

@@ -130,7 +130,7 @@ TEST(ProgramFaults, DroppedConnection) {
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
     EXPECT_TRUE(result.output.contains(Item(dropping) +
-                                       QStringLiteral(": erase file 1 missing, file 8 missing")))
+                                       QStringLiteral(": erase file 1 unanswered, file 8 unanswered")))
         << result.output.toStdString();
     EXPECT_TRUE(result.output.contains(Item(sound) +
                                        QStringLiteral(": erase file 1 erased, file 8 erased")));
