@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "data/FileIO.h"
+
 namespace tarvonix {
 namespace {
 
@@ -46,6 +48,13 @@ bool RenameWorkingFile(const QString& folder, const QString& from, const QString
     if (!WorkingFileExists(folder, from) || WorkingFileExists(folder, to))
         return false;
     return QFile::rename(WorkingFilePath(folder, from), QDir(folder).filePath(to));
+}
+
+void RemoveTemporaryLeftovers(const QString& folder) {
+    const QDir dir(folder);
+    const QString pattern = QStringLiteral("*") + QLatin1String(TemporarySuffix);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
 }
 
 }  // namespace tarvonix

@@ -26,4 +26,8 @@ QStringList MatchWorkingFiles(const QString& folder, const QString& pattern);
 // named `to` exists under any case.
 bool RenameWorkingFile(const QString& folder, const QString& from, const QString& to);
 
+// Removes the temporary files (TemporarySuffix) that a killed run left in `folder`. Only a run that
+// holds the folder's lock may call it.
+void RemoveTemporaryLeftovers(const QString& folder);
+
 }  // namespace tarvonix
