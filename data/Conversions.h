@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "data/CSV.h"
 #include "data/DateTimeFormat.h"
@@ -15,8 +16,9 @@ namespace tarvonix {
 // converted, the buffer in which records are built, and the counter that numbers products without
 // a usable PLU, which goes on across every conversion of the run.
 //
-// Every failure throws RunError with the text the user is shown; the output keeps the records of
-// the rows before the failing one.
+// Every failure throws RunError with the text the user is shown. A fault of the data keeps the
+// records of the rows before the failing one in the output; a FileError (the CSV cannot be read,
+// the output cannot be written) leaves the output's name as it was.
 class Conversions {
 public:
     Conversions(QString workingFolder, RegionalSettings settings, ProgressBar& bar);
@@ -40,6 +42,9 @@ private:
     // Creates "convert.log" afresh and returns its path; the size line follows once the CSV opened.
     QString StartConvertLog();
     void WriteConvertLog(const QString& path, qint64 csvSize);
+    // The "text.dat" records of RowFields appended to `out`; on a fault those before it are there.
+    void EncodeTexts(std::string& out);
+    void WriteTextFile(const std::string& records);
 
     QString folder_;
     RegionalSettings settings_;

@@ -7,18 +7,25 @@
 namespace tarvonix {
 
 // "Products.dat" of the working folder into "Products.csv": a header row and one row per record
-// whose PLU is not 0. Throws RunError on the first fault; the rows before it stay written.
+// whose PLU is not 0. Throws RunError on the first fault of the file, and "Products.csv" keeps
+// the rows before it; a FileError leaves "Products.csv" as it was.
 void ExportProducts(const QString& workingFolder, const RegionalSettings& settings);
 
-// Renames "Transact.dat" to "Transact" + suffix + ".dat" (never replacing a file) and writes one
-// CSV row per 50-byte sale into "Transact" + suffix + ".csv". Does nothing when the rename fails.
-// A partial record at the end of the file gives no row; no sale before it is lost.
+// Renames "Transact.dat" to "Transact" + SafeFileNamePart(suffix) + ".dat" (never replacing a
+// file) and writes one CSV row per 50-byte sale into the ".csv" of that name. A rename that fails
+// throws RunError naming both names and why; a FileError leaves no CSV. A partial record at the
+// end of the file gives no row; no sale before it is lost.
 void ExportTransactions(const QString& workingFolder,
                         const QString& suffix,
                         const RegionalSettings& settings);
 
+// At most this many bytes (UTF-8, as the system stores names): a name with it, its prefix and
+// extension and the temporary suffix stays far below the 255 bytes any file system allows.
+inline constexpr qsizetype MaxFileNamePartBytes = 64;
+
 // `text` fit to be part of a file name in the working folder: path separators and control
-// characters become "_". Addresses and COM items pass unchanged.
+// characters become "_", and a longer text is cut to MaxFileNamePartBytes, ending in "~" and eight
+// hex digits of a hash of the whole text. Addresses and COM items pass unchanged.
 QString SafeFileNamePart(const QString& text);
 
 }  // namespace tarvonix

@@ -1,11 +1,14 @@
 #include "data/FileIO.h"
 
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "data/RunError.h"
 
@@ -14,16 +17,32 @@ namespace {
 
 constexpr size_t ChunkSize = 1 << 20;
 
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void ThrowSystemError(int error, const QString& path, const char* what) {
+    throw FileError::FromText(
+        QStringLiteral("%1: \"%2\" %3").arg(SystemReason(error), path, QString::fromLatin1(what)));
+}
+
 }  // namespace
 
 void ThrowFileError(const QFile& file) {
     QString reason = file.errorString();
     if (!QFileInfo::exists(file.fileName()))
         reason = QStringLiteral("File not found");
-    throw RunError::FromText(QStringLiteral("%1: \"%2\"").arg(reason, file.fileName()));
+    throw FileError::FromText(QStringLiteral("%1: \"%2\"").arg(reason, file.fileName()));
+}
+
+void CheckRegularFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw FileError::FromText(QStringLiteral("\"%1\" is not a regular file").arg(path));
 }
 
 FileInput::FileInput(const QString& path) : file_(path) {
+    CheckRegularFile(path);
     if (!file_.open(QIODevice::ReadOnly))
         ThrowFileError(file_);
     // A small file gets a small buffer: the conversions open many of them.
@@ -41,7 +60,10 @@ bool FileInput::ReadMore(size_t room) {
     if (buffer_.size() - end_ < room)
         buffer_.resize(std::max(buffer_.size() * 2, end_ + room));
     const qint64 got = file_.read(buffer_.data() + end_, qint64(buffer_.size() - end_));
-    if (got <= 0) {
+    if (got < 0)
+        throw FileError::FromText(
+            QStringLiteral("%1: \"%2\" cannot be read").arg(file_.errorString(), file_.fileName()));
+    if (got == 0) {
         eof_ = true;
         return false;
     }
@@ -103,13 +125,90 @@ const uint8_t* ByteReader::Read(size_t count) {
     return bytes;
 }
 
-BufferedWriter::BufferedWriter(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ThrowFileError(file_);
+OutputFile::OutputFile(QString finalPath)
+    : finalPath_(std::move(finalPath)),
+      temporaryPath_(QFile::encodeName(finalPath_ + QLatin1String(TemporarySuffix))) {
+    // A leftover of a killed run is ours to replace; O_EXCL then makes sure that what is written
+    // is a new regular file, never a FIFO or a link that happens to bear the name.
+    ::unlink(temporaryPath_.constData());
+    fd_ = ::open(temporaryPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        ThrowSystemError(errno, finalPath_, "cannot be created");
 }
 
-BufferedWriter::~BufferedWriter() {
-    Close();
+OutputFile::~OutputFile() {
+    if (!committed_)
+        Discard();
+}
+
+void OutputFile::Fail(int error, const char* what) {
+    Discard();
+    ThrowSystemError(error, finalPath_, what);
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+    if (fd_ < 0)
+        Fail(EBADF, "cannot be written");
+    const auto* bytes = static_cast<const char*>(data);
+    // A full disk may first take part of a write; the next one then says why it took no more.
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno, "cannot be written");
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+}
+
+void OutputFile::Commit() {
+    if (fd_ < 0)
+        Fail(EBADF, "cannot be written");
+    if (::fsync(fd_) != 0)
+        Fail(errno, "cannot be written");
+    // close(2) is where some file systems report a failed write; the descriptor is gone
+    // whatever it returns.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR)
+        Fail(errno, "cannot be closed");
+    // rename(2) replaces the final name in one step, so it is never absent or partial meanwhile.
+    if (::rename(temporaryPath_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
+        Fail(errno, "cannot be put in place");
+    committed_ = true;
+    // The rename itself reaches the disk with the folder: what a power cut leaves is then the
+    // new file, not the old name back.
+    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        const int synced = ::fsync(folderFd);
+        const int error = errno;
+        ::close(folderFd);
+        // Some file systems cannot sync a folder at all; they say EINVAL.
+        if (synced != 0 && error != EINVAL)
+            ThrowSystemError(error, finalPath_, "cannot be put in place");
+    }
+}
+
+void OutputFile::Discard() {
+    if (committed_)
+        return;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    ::unlink(temporaryPath_.constData());
+}
+
+BufferedWriter::BufferedWriter(const QString& path)
+    : file_(path), exceptionsAtStart_(std::uncaught_exceptions()) {}
+
+BufferedWriter::~BufferedWriter() noexcept(false) {
+    // Left by an exception: the OutputFile drops what was written.
+    if (!file_.Committed() && std::uncaught_exceptions() == exceptionsAtStart_)
+        Commit();
 }
 
 void BufferedWriter::Append(const void* data, size_t size) {
@@ -119,72 +218,14 @@ void BufferedWriter::Append(const void* data, size_t size) {
 }
 
 void BufferedWriter::Flush() {
-    if (!buffer_.empty() && file_.isOpen())
-        file_.write(buffer_.data(), qint64(buffer_.size()));
+    if (!buffer_.empty())
+        file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
 }
 
-void BufferedWriter::Close() {
+void BufferedWriter::Commit() {
     Flush();
-    if (file_.isOpen())
-        file_.close();
-}
-
-}  // namespace tarvonix
-
-namespace tarvonix {
-
-OutputFile::OutputFile(QString finalPath)
-    : finalPath_(std::move(finalPath)), file_(finalPath_ + QLatin1String(TemporarySuffix)) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        Fail(QStringLiteral("cannot be created"));
-}
-
-OutputFile::~OutputFile() {
-    if (!committed_)
-        Discard();
-}
-
-void OutputFile::Fail(const QString& what) {
-    const QString reason = file_.errorString();
-    Discard();
-    throw FileError::FromText(QStringLiteral("%1: \"%2\" %3").arg(reason, finalPath_, what));
-}
-
-void OutputFile::Write(const void* data, size_t size) {
-    if (size == 0)
-        return;
-    if (!file_.isOpen() || file_.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
-        Fail(QStringLiteral("cannot be written"));
-}
-
-void OutputFile::Commit() {
-    if (!file_.isOpen() || !file_.flush())
-        Fail(QStringLiteral("cannot be written"));
-    if (::fsync(file_.handle()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        Discard();
-        throw FileError::FromText(
-            QStringLiteral("%1: \"%2\" cannot be written").arg(reason, finalPath_));
-    }
-    file_.close();
-    if (file_.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("cannot be closed"));
-    // rename(2) replaces the final name in one step, so it is never absent or partial meanwhile.
-    if (::rename(QFile::encodeName(file_.fileName()).constData(),
-                 QFile::encodeName(finalPath_).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        Discard();
-        throw FileError::FromText(
-            QStringLiteral("%1: \"%2\" cannot be put in place").arg(reason, finalPath_));
-    }
-    committed_ = true;
-}
-
-void OutputFile::Discard() {
-    if (file_.isOpen())
-        file_.close();
-    QFile::remove(file_.fileName());
+    file_.Commit();
 }
 
 }  // namespace tarvonix

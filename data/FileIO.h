@@ -1,23 +1,31 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvonix {
 
-// The platform's error for a file that cannot be opened, as the user is shown it.
+// The platform's error for a file that cannot be opened, as the user is shown it: a FileError.
 [[noreturn]] void ThrowFileError(const QFile& file);
+
+// Throws FileError when `path` names something other than a regular file (a folder, a FIFO, a
+// device): opening or reading one may wait for ever. A missing path passes; opening it tells.
+void CheckRegularFile(const QString& path);
 
 // A file read through one buffer that is refilled from the file: memory does not grow with it.
 class FileInput {
 protected:
-    explicit FileInput(const QString& path);  // throws RunError when it cannot be opened
+    // Throws FileError when it is not a regular file or cannot be opened.
+    explicit FileInput(const QString& path);
 
     // Moves the unread bytes to the front and reads more of the file behind them, growing the
-    // buffer when less than `room` bytes are free. False once the file has no more.
+    // buffer when less than `room` bytes are free. False once the file has no more; a read that
+    // fails throws FileError rather than passing for the end.
     bool ReadMore(size_t room);
     size_t Unread() const { return end_ - begin_; }
 
@@ -54,8 +62,9 @@ public:
 inline constexpr char TemporarySuffix[] = ".tarvonix-part";
 
 // A file made whole or not at all: written under a temporary name in the same folder, and put in
-// place over `finalPath` by Commit once flushed to disk and closed. Every failure throws
-// FileError with the system's reason; a file never committed leaves no trace.
+// place over `finalPath` by Commit once synced to disk and closed. Every failure throws FileError
+// with the system's reason and the path; a file never committed leaves no trace, and the final
+// name keeps what it held.
 class OutputFile {
 public:
     explicit OutputFile(QString finalPath);
@@ -64,38 +73,46 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void Write(const void* data, size_t size);
-    // Flushes, syncs and closes the file, then renames it over the final name.
+    // Syncs and closes the file, then renames it over the final name.
     void Commit();
     // Drops what was written; the final name is left as it was.
     void Discard();
     const QString& FinalPath() const { return finalPath_; }
+    bool Committed() const { return committed_; }
 
 private:
-    [[noreturn]] void Fail(const QString& what);
+    // Discards and throws with the text of `error` (an errno value).
+    [[noreturn]] void Fail(int error, const char* what);
 
     QString finalPath_;
-    QFile file_;
+    QByteArray temporaryPath_;  // as the system names it
+    int fd_ = -1;
     bool committed_ = false;
 };
 
-// Creates (or truncates) a file and writes it through a buffer. What was appended is written out
-// also when the writer is destroyed by an error, so the rows before a failure are kept.
+// An OutputFile written through a buffer, for the many small pieces of a converted file.
+//
+// A writer that goes out of scope normally commits (and may throw FileError from there); one left
+// by an exception drops what it wrote. A caller that keeps the rows before a fault of the data
+// catches that fault, calls Commit and rethrows.
 class BufferedWriter {
 public:
-    explicit BufferedWriter(const QString& path);  // throws RunError when it cannot be created
-    ~BufferedWriter();
+    explicit BufferedWriter(const QString& path);  // throws FileError when it cannot be created
+    ~BufferedWriter() noexcept(false);
     BufferedWriter(const BufferedWriter&) = delete;
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
     void Append(const void* data, size_t size);
     void Append(std::string_view text) { Append(text.data(), text.size()); }
-    void Close();
+    // Writes out the buffer and puts the file in place under its name.
+    void Commit();
 
 private:
     void Flush();
 
-    QFile file_;
+    OutputFile file_;
     std::string buffer_;
+    int exceptionsAtStart_;
 };
 
 }  // namespace tarvonix

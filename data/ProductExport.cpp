@@ -39,14 +39,11 @@ void AppendTextBlock(ByteReader& in, std::string& row) {
     }
 }
 
-}  // namespace
-
-void ExportProducts(const QString& workingFolder, const RegionalSettings& settings) {
-    const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
-    BufferedWriter csv(WorkingFilePath(workingFolder, QStringLiteral("Products.csv")));
-    csv.Append(ProductsHeader);
-    ByteReader in(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")));
-
+// One row for each record whose PLU is not 0, up to the end of the file or its first fault.
+void AppendProductRows(ByteReader& in,
+                       BufferedWriter& csv,
+                       const DateTimeFormat& dateFormat,
+                       char decimalSeparator) {
     std::string row;
     while (!in.AtEnd()) {
         row.clear();
@@ -61,7 +58,7 @@ void ExportProducts(const QString& workingFolder, const RegionalSettings& settin
             AppendDecimal(row, bytes[i]);
             row.push_back(';');
         }
-        AppendFixed(row, ReadInteger(in), 100, 2, settings.decimalSeparator);
+        AppendFixed(row, ReadInteger(in), 100, 2, decimalSeparator);
         row.push_back(';');
         AppendDecimal(row, ReadInteger(in));
         row.push_back(';');
@@ -117,7 +114,25 @@ void ExportProducts(const QString& workingFolder, const RegionalSettings& settin
         if (plu != 0)
             csv.Append(row);
     }
-    csv.Close();
+}
+
+}  // namespace
+
+void ExportProducts(const QString& workingFolder, const RegionalSettings& settings) {
+    const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
+    ByteReader in(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")));
+    BufferedWriter csv(WorkingFilePath(workingFolder, QStringLiteral("Products.csv")));
+    csv.Append(ProductsHeader);
+    try {
+        AppendProductRows(in, csv, dateFormat, settings.decimalSeparator);
+    } catch (const FileError&) {
+        throw;
+    } catch (const RunError&) {
+        // A fault of the file keeps the rows before it.
+        csv.Commit();
+        throw;
+    }
+    csv.Commit();
 }
 
 }  // namespace tarvonix

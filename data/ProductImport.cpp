@@ -50,7 +50,7 @@ std::string_view Conversions::Field(size_t index) const {
 
 QString Conversions::StartConvertLog() {
     const QString path = WorkingFilePath(folder_, QStringLiteral("convert.log"));
-    BufferedWriter(path).Close();
+    BufferedWriter(path).Commit();
     return path;
 }
 
@@ -58,6 +58,7 @@ void Conversions::WriteConvertLog(const QString& path, qint64 csvSize) {
     BufferedWriter log(path);
     log.Append(std::to_string(csvSize));
     log.Append("\r\n");
+    log.Commit();
 }
 
 void Conversions::ImportProducts(const QString& csvPath, const QString& outputName) {
@@ -67,17 +68,26 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
     LineReader csv(csvPath);
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
-    if (size > 0 && !csv.AtEnd()) {
-        bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row, whatever it holds
-        while (!csv.AtEnd()) {
-            const std::string_view line = csv.ReadLine();
-            SplitFields(line, RowFields);
-            const size_t n = EncodeProductRow();
-            output.Append(Buffer.data(), n);
-            bar_.AddPartsComplete(qint64(line.size()));
+    try {
+        if (size > 0 && !csv.AtEnd()) {
+            bar_.AddPartsComplete(
+                qint64(csv.ReadLine().size()));  // the header row, whatever it holds
+            while (!csv.AtEnd()) {
+                const std::string_view line = csv.ReadLine();
+                SplitFields(line, RowFields);
+                const size_t n = EncodeProductRow();
+                output.Append(Buffer.data(), n);
+                bar_.AddPartsComplete(qint64(line.size()));
+            }
         }
+    } catch (const FileError&) {
+        throw;  // the file is dropped: no part of it is fit to go to a scale
+    } catch (const RunError&) {
+        // A fault of the data keeps the records of the rows before it.
+        output.Commit();
+        throw;
     }
-    output.Close();
+    output.Commit();
     RowFields.clear();
 }
 

@@ -13,21 +13,47 @@ void Conversions::ImportTexts(const QString& csvPath) {
     const QString logPath = StartConvertLog();
     LineReader csv(csvPath);
     WriteConvertLog(logPath, size);
-    if (size > 0 && !csv.AtEnd()) {
-        bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row
-        while (!csv.AtEnd()) {
-            const std::string_view line = csv.ReadLine();
-            SplitFields(line, RowFields);
-            WriteTextDat();
-            bar_.AddPartsComplete(qint64(line.size()));
+    // Each data row rewrites "text.dat", so only the last row's records (or, after a fault of the
+    // data, the records of the failing row before the fault) reach the disk: they are built here
+    // and written once, instead of syncing a file per row.
+    std::string records;
+    bool anyRow = false;
+    try {
+        if (size > 0 && !csv.AtEnd()) {
+            bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row
+            while (!csv.AtEnd()) {
+                const std::string_view line = csv.ReadLine();
+                SplitFields(line, RowFields);
+                records.clear();
+                anyRow = true;
+                EncodeTexts(records);
+                bar_.AddPartsComplete(qint64(line.size()));
+            }
         }
+    } catch (const FileError&) {
+        throw;
+    } catch (const RunError&) {
+        WriteTextFile(records);
+        throw;
     }
+    if (anyRow)
+        WriteTextFile(records);
     RowFields.clear();
 }
 
 void Conversions::WriteTextDat() {
+    std::string records;
+    try {
+        EncodeTexts(records);
+    } catch (const RunError&) {
+        WriteTextFile(records);  // the messages before the fault stay
+        throw;
+    }
+    WriteTextFile(records);
+}
+
+void Conversions::EncodeTexts(std::string& out) {
     // Message records: number (4 bytes), length of what follows (2 bytes), one text block.
-    BufferedWriter output(WorkingFilePath(folder_, QStringLiteral("text.dat")));
     uint8_t* const b = Buffer.data();
     for (size_t i = 0; i < RowFields.size(); ++i) {
         const uint32_t number = uint32_t(i + 1);
@@ -36,9 +62,14 @@ void Conversions::WriteTextDat() {
         const size_t p = WriteTextBlock(Buffer, 6, RowFields[i], lines_);
         b[4] = uint8_t((p - 6) & 0xFF);
         b[5] = uint8_t((p - 6) >> 8);
-        output.Append(b, p);
+        out.append(reinterpret_cast<const char*>(b), p);
     }
-    output.Close();
+}
+
+void Conversions::WriteTextFile(const std::string& records) {
+    BufferedWriter output(WorkingFilePath(folder_, QStringLiteral("text.dat")));
+    output.Append(records);
+    output.Commit();
 }
 
 }  // namespace tarvonix

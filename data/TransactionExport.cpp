@@ -1,6 +1,9 @@
+#include <QCryptographicHash>
+
 #include "data/DateTimeFormat.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
+#include "data/RunError.h"
 #include "data/TextFormat.h"
 #include "data/WorkingFiles.h"
 
@@ -62,7 +65,26 @@ QString SafeFileNamePart(const QString& text) {
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u'_';
     }
-    return safe;
+    if (safe.toUtf8().size() <= MaxFileNamePartBytes)
+        return safe;
+    // Cut at a whole character and marked with a hash of the whole text, so two long items
+    // that begin alike still get files of their own, and the same item the same name each run.
+    const QByteArray hash =
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).left(4).toHex();
+    const qsizetype room = MaxFileNamePartBytes - 1 - hash.size();
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < safe.size()) {
+        const bool pair =
+            safe[end].isHighSurrogate() && end + 1 < safe.size() && safe[end + 1].isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        const qsizetype size = safe.mid(end, length).toUtf8().size();
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        end += length;
+    }
+    return safe.left(end) + u'~' + QString::fromLatin1(hash);
 }
 
 void ExportTransactions(const QString& workingFolder,
@@ -70,20 +92,23 @@ void ExportTransactions(const QString& workingFolder,
                         const RegionalSettings& settings) {
     const QString name = QStringLiteral("Transact") + SafeFileNamePart(suffix);
     const QString datName = name + QStringLiteral(".dat");
-    if (!RenameWorkingFile(workingFolder, QStringLiteral("Transact.dat"), datName))
-        return;
+    QString reason;
+    if (!RenameWorkingFile(workingFolder, QStringLiteral("Transact.dat"), datName, &reason))
+        throw RunError::FromText(QStringLiteral("\"Transact.dat\" cannot be renamed to \"%1\": %2")
+                                     .arg(datName, reason));
 
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
+    ByteReader in(WorkingFilePath(workingFolder, datName));
+    // Sales rows only: nothing here is a fault of the data, so any error leaves no CSV behind.
     BufferedWriter csv(WorkingFilePath(workingFolder, name + QStringLiteral(".csv")));
     csv.Append(TransactionsHeader);
-    ByteReader in(WorkingFilePath(workingFolder, datName));
     std::string row;
     while (const uint8_t* sale = in.TryRead(SaleSize)) {
         row.clear();
         AppendSale(row, sale, dateFormat, settings.decimalSeparator);
         csv.Append(row);
     }
-    csv.Close();
+    csv.Commit();
 }
 
 }  // namespace tarvonix

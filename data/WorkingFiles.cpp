@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "data/FileIO.h"
 
@@ -44,10 +47,24 @@ QStringList MatchWorkingFiles(const QString& folder, const QString& pattern) {
     return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-bool RenameWorkingFile(const QString& folder, const QString& from, const QString& to) {
-    if (!WorkingFileExists(folder, from) || WorkingFileExists(folder, to))
+bool RenameWorkingFile(const QString& folder,
+                       const QString& from,
+                       const QString& to,
+                       QString* reason) {
+    const auto fail = [&](const QString& why) {
+        if (reason)
+            *reason = why;
         return false;
-    return QFile::rename(WorkingFilePath(folder, from), QDir(folder).filePath(to));
+    };
+    if (!WorkingFileExists(folder, from))
+        return fail(QStringLiteral("File not found"));
+    if (WorkingFileExists(folder, to))
+        return fail(QStringLiteral("a file of that name exists"));
+    // rename(2) rather than QFile::rename, which would fall back to copying.
+    if (::rename(QFile::encodeName(WorkingFilePath(folder, from)).constData(),
+                 QFile::encodeName(QDir(folder).filePath(to)).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
 }
 
 void RemoveTemporaryLeftovers(const QString& folder) {

@@ -23,8 +23,11 @@ bool RemoveWorkingFile(const QString& folder, const QString& name);
 QStringList MatchWorkingFiles(const QString& folder, const QString& pattern);
 
 // Renames `from` to `to` within `folder` without replacing: fails when `from` is missing or a file
-// named `to` exists under any case.
-bool RenameWorkingFile(const QString& folder, const QString& from, const QString& to);
+// named `to` exists under any case. On failure `reason` (when given) says why.
+bool RenameWorkingFile(const QString& folder,
+                       const QString& from,
+                       const QString& to,
+                       QString* reason = nullptr);
 
 // Removes the temporary files (TemporarySuffix) that a killed run left in `folder`. Only a run that
 // holds the folder's lock may call it.

@@ -134,9 +134,9 @@ TEST_F(Export, ProductErrors) {
               ProductsHeader + "1;0;1;2;3;12,50;15;1005;0;10;;7;1;A;;0;\r\n");
 }
 
-TEST_F(Export, MissingProductsFileLeavesHeaderOnly) {
-    EXPECT_THROW(tarvonix::ExportProducts(folder.path(), test::RussianSettings()), RunError);
-    EXPECT_EQ(folder.read(QStringLiteral("Products.csv")), ProductsHeader);
+TEST_F(Export, MissingProductsFileMakesNoCsv) {
+    EXPECT_THROW(tarvonix::ExportProducts(folder.path(), test::RussianSettings()), FileError);
+    EXPECT_TRUE(folder.names().isEmpty());
 }
 
 TEST_F(Export, ReadsAFileOfAnotherCase) {
@@ -227,13 +227,28 @@ TEST_F(Export, TransactionsRenameNeverReplaces) {
     EXPECT_EQ(folder.read(QStringLiteral("TransactCOM2 (ДЛН).csv")),
               "Number;DateTime;GroupNumber;Scales;Operator;PLU;Type;Price;Weight\r\n");
 
+    // A failed rename is an error of that scale, not of the disk: the job goes on with the others.
+    const auto renameError = [](const QString& working) -> QString {
+        try {
+            ExportTransactions(working, QStringLiteral("COM2 (ДЛН)"), test::RussianSettings());
+        } catch (const FileError& e) {
+            return QStringLiteral("FileError: ") + e.text();
+        } catch (const RunError& e) {
+            return e.text();
+        }
+        return QStringLiteral("no error");
+    };
     folder.write(QStringLiteral("TRANSACT.DAT"), Sale(1, 0, Hex("000000000000"), 1, 1));
-    ExportTransactions(folder.path(), QStringLiteral("COM2 (ДЛН)"), test::RussianSettings());
+    EXPECT_EQ(renameError(folder.path()),
+              QStringLiteral("\"Transact.dat\" cannot be renamed to \"TransactCOM2 (ДЛН).dat\": "
+                             "a file of that name exists"));
     EXPECT_TRUE(folder.exists(QStringLiteral("TRANSACT.DAT")));
     EXPECT_EQ(folder.read(QStringLiteral("TransactCOM2 (ДЛН).dat")), QByteArray());
 
     test::Folder empty;
-    ExportTransactions(empty.path(), QStringLiteral("x"), test::RussianSettings());
+    EXPECT_EQ(renameError(empty.path()),
+              QStringLiteral("\"Transact.dat\" cannot be renamed to \"TransactCOM2 (ДЛН).dat\": "
+                             "File not found"));
     EXPECT_TRUE(empty.names().isEmpty());
 }
 

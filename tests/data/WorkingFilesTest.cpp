@@ -37,3 +37,13 @@ TEST(WorkingFiles, PatternAndRename) {
     EXPECT_FALSE(
         RenameWorkingFile(folder.path(), QStringLiteral("text.dat"), QStringLiteral("Other.dat")));
 }
+
+TEST(WorkingFiles, TemporaryLeftoversAreRemoved) {
+    test::Folder folder;
+    for (const char* name : {"Transact1.csv.tarvonix-part", "products.dat.tarvonix-part",
+                             "products.dat", "Transact1.csv", "part"})
+        folder.write(QString::fromLatin1(name), "x");
+    RemoveTemporaryLeftovers(folder.path());
+    EXPECT_EQ(folder.names(), QStringList({QStringLiteral("Transact1.csv"), QStringLiteral("part"),
+                                           QStringLiteral("products.dat")}));
+}

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <QRegularExpression>
+#include <csignal>
+#include <functional>
+
+#include "Support.h"
+#include "data/Conversions.h"
+#include "data/Exports.h"
+#include "data/FileIO.h"
+#include "data/RunError.h"
+#include "link/IniFile.h"
+
+using namespace tarvonix;
+
+namespace {
+
+// Files of this process may not grow past `bytes` while it lives: a write beyond fails with
+// EFBIG ("File too large"), as a full disk fails with ENOSPC, without needing a disk to fill.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+constexpr rlim_t Limit = 64 * 1024;
+const QByteArray Old = "old contents";
+const QByteArray Big(3 * Limit, 'x');
+
+// The error text of `action`, or a note that there was none.
+template <typename Error>
+QString ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
+
+TEST(OutputFile, CommitPutsTheWholeFileInPlace) {
+    test::Folder folder;
+    folder.write(QStringLiteral("out.dat"), Old);
+    OutputFile file(folder.file(QStringLiteral("out.dat")));
+    file.Write("new ", 4);
+    file.Write("contents", 8);
+    // Until the commit the name holds what it held.
+    EXPECT_EQ(folder.read(QStringLiteral("out.dat")), Old);
+    file.Commit();
+    EXPECT_EQ(folder.read(QStringLiteral("out.dat")), "new contents");
+    EXPECT_EQ(folder.names(), QStringList{QStringLiteral("out.dat")});
+}
+
+TEST(OutputFile, FailureOrDropLeavesTheFinalNameAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> run;
+        const char* error;  // part of the FileError's text; nullptr when none is raised
+    };
+    const Case cases[] = {
+        {"dropped", [](const QString& path) { OutputFile(path).Write("new", 3); }, nullptr},
+        {"discarded",
+         [](const QString& path) {
+             OutputFile file(path);
+             file.Write("new", 3);
+             file.Discard();
+         },
+         nullptr},
+        {"write fails",
+         [](const QString& path) {
+             FileSizeLimit limit(Limit);
+             OutputFile file(path);
+             file.Write(Big.constData(), size_t(Big.size()));
+             file.Commit();
+         },
+         "File too large: \""},
+        {"buffered commit fails",
+         [](const QString& path) {
+             FileSizeLimit limit(Limit);
+             BufferedWriter writer(path);
+             writer.Append(std::string_view(Big.constData(), size_t(Big.size())));
+             writer.Commit();
+         },
+         "File too large: \""},
+        {"buffered writer left by an error",
+         [](const QString& path) {
+             try {
+                 BufferedWriter writer(path);
+                 writer.Append("new");
+                 throw RunError(RangeCheckError);
+             } catch (const RunError&) {
+             }
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", over a file" : ", no file before"));
+            test::Folder folder;
+            const QString path = folder.file(QStringLiteral("out.dat"));
+            if (existed)
+                folder.write(QStringLiteral("out.dat"), Old);
+            const QString error = ErrorOf<FileError>([&] { c.run(path); });
+            const QString expected =
+                c.error ? QString::fromLatin1(c.error) + path : QStringLiteral("no error");
+            EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+            EXPECT_EQ(folder.exists(QStringLiteral("out.dat")), existed);
+            EXPECT_EQ(folder.read(QStringLiteral("out.dat")), existed ? Old : QByteArray());
+            EXPECT_EQ(folder.names().filter(QLatin1String(TemporarySuffix)), QStringList());
+        }
+    }
+}
+
+TEST(BufferedWriter, CommitsWhenItsScopeEndsNormally) {
+    test::Folder folder;
+    const QString path = folder.file(QStringLiteral("log.dat"));
+    {
+        BufferedWriter writer(path);
+        writer.Append("WRITE\r\n");
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("log.dat")), "WRITE\r\n");
+    // A commit that fails there still reports it.
+    EXPECT_TRUE(ErrorOf<FileError>([&] {
+                    FileSizeLimit limit(Limit);
+                    BufferedWriter writer(path);
+                    writer.Append(std::string_view(Big.constData(), size_t(Big.size())));
+                }).startsWith(QStringLiteral("File too large")));
+    EXPECT_EQ(folder.read(QStringLiteral("log.dat")), "WRITE\r\n");
+}
+
+TEST(OutputFile, ConversionsThatCannotWriteLeaveEveryOutputAsItWas) {
+    // Data rows of about 1 KB of records each.
+    const std::string text(250, 'N');
+    const std::string row =
+        "1;0;0;0;0;1;0;0;0;0;;0;0;" + text + "|" + text + "|" + text + ";" + text + ";0;" + text;
+    QByteArray productsCsv = "header\r\n";
+    for (int i = 0; i < 300; ++i)
+        productsCsv += QByteArray::fromStdString(row) + "\r\n";
+    QByteArray messagesCsv = "header\r\n";
+    for (int i = 0; i < 300; ++i)
+        messagesCsv += QByteArray::fromStdString(text) + ";";
+
+    struct Case {
+        const char* output;
+        // Makes the inputs, then runs the conversion under the limit.
+        std::function<void(test::Folder&, Conversions&)> run;
+    };
+    const Case cases[] = {
+        {"products.dat",
+         [&](test::Folder& f, Conversions& c) {
+             const QString csv = f.write(QStringLiteral("in.csv"), productsCsv);
+             FileSizeLimit limit(Limit);
+             c.ImportProducts(csv, QStringLiteral("products.dat"));
+         }},
+        {"products.add",
+         [&](test::Folder& f, Conversions& c) {
+             const QString csv = f.write(QStringLiteral("in.csv"), productsCsv);
+             FileSizeLimit limit(Limit);
+             c.ImportProducts(csv, QStringLiteral("products.add"));
+         }},
+        {"text.dat",
+         [&](test::Folder& f, Conversions& c) {
+             const QString csv = f.write(QStringLiteral("in.csv"), messagesCsv);
+             FileSizeLimit limit(Limit);
+             c.ImportTexts(csv);
+         }},
+        {"Products.csv",
+         [&](test::Folder& f, Conversions& c) {
+             c.ImportProducts(f.write(QStringLiteral("in.csv"), productsCsv),
+                              QStringLiteral("Products.dat"));
+             FileSizeLimit limit(Limit);
+             ExportProducts(f.path(), test::RussianSettings());
+         }},
+        {"Transact7.csv",
+         [&](test::Folder& f, Conversions&) {
+             f.write(QStringLiteral("Transact.dat"), Big);
+             FileSizeLimit limit(Limit);
+             ExportTransactions(f.path(), QStringLiteral("7"), test::RussianSettings());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        test::Folder folder;
+        CountingBar bar;
+        Conversions conversions(folder.path(), test::RussianSettings(), bar);
+        const QString output = QString::fromLatin1(c.output);
+        folder.write(output, Old);
+        const QString error = ErrorOf<FileError>([&] { c.run(folder, conversions); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("File too large: \"") + folder.file(output)))
+            << error.toStdString();
+        EXPECT_EQ(folder.read(output), Old);
+        EXPECT_EQ(folder.names().filter(QLatin1String(TemporarySuffix)), QStringList());
+    }
+}
+
+TEST(FileInput, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    test::Folder folder;
+    const QString fifo = folder.file(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(folder.path()).mkdir(QStringLiteral("folder.csv"));
+    const QString paths[] = {fifo, folder.file(QStringLiteral("folder.csv")),
+                             QStringLiteral("/dev/null")};
+
+    struct Reader {
+        const char* name;
+        std::function<void(const QString&)> open;
+    };
+    const Reader readers[] = {
+        {"LineReader", [](const QString& path) { LineReader(path).AtEnd(); }},
+        {"ByteReader", [](const QString& path) { ByteReader(path).AtEnd(); }},
+        {"IniFile", [](const QString& path) { IniFile::Load(path); }},
+        {"ImportProducts",
+         [&](const QString& path) {
+             CountingBar bar;
+             Conversions(folder.path(), test::RussianSettings(), bar)
+                 .ImportProducts(path, QStringLiteral("products.dat"));
+         }},
+    };
+    for (const Reader& reader : readers) {
+        for (const QString& path : paths) {
+            SCOPED_TRACE(std::string(reader.name) + " " + path.toStdString());
+            EXPECT_EQ(ErrorOf<FileError>([&] { reader.open(path); }),
+                      QStringLiteral("\"%1\" is not a regular file").arg(path));
+        }
+    }
+    EXPECT_FALSE(folder.exists(QStringLiteral("products.dat")));
+}
+
+TEST(SafeFileNamePart, LongTextsAreCutAndMarked) {
+    const QString cyrillic40 = QString(40, QChar(0x0414));  // "Д", two bytes each
+    struct Case {
+        QString text;
+        QString part;
+    };
+    const Case cases[] = {
+        {QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.20")},
+        {QStringLiteral("COM2 (ДЛН)"), QStringLiteral("COM2 (ДЛН)")},
+        {QStringLiteral("../x/y\\z\n"), QStringLiteral(".._x_y_z_")},
+        {QString(64, u'a'), QString(64, u'a')},
+        {QString(65, u'a'), QString(55, u'a') + QStringLiteral("~11655326")},
+        // Cut at a whole character: 27 of them are 54 bytes, a 28th would not fit.
+        {cyrillic40, QString(27, QChar(0x0414)) + QStringLiteral("~7d694799")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileNamePart(c.text), c.part) << c.text.toStdString();
+
+    // Long items that differ only after the cut get names of their own.
+    const QString a = QString(250, u'1') + QStringLiteral("a");
+    const QString b = QString(250, u'1') + QStringLiteral("b");
+    EXPECT_NE(SafeFileNamePart(a), SafeFileNamePart(b));
+    EXPECT_LE(SafeFileNamePart(a).toUtf8().size(), MaxFileNamePartBytes);
+}
+
+TEST(SafeFileNamePart, ALongScaleItemStillGetsItsSalesFiles) {
+    test::Folder folder;
+    folder.write(QStringLiteral("Transact.dat"), QByteArray(50, '\0'));
+    const QString item = QString(250, u'9') + QStringLiteral(" (KAV)");
+    ExportTransactions(folder.path(), item, test::RussianSettings());
+    const QString name = QStringLiteral("Transact") + SafeFileNamePart(item);
+    EXPECT_EQ(folder.names(),
+              QStringList({name + QStringLiteral(".csv"), name + QStringLiteral(".dat")}));
+    EXPECT_EQ(folder.read(name + QStringLiteral(".csv")).count("\r\n"), 2);
+}
