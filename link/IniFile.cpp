@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "data/FileIO.h"
+
 namespace tarvonix {
 namespace {
 
@@ -29,6 +31,7 @@ QByteArray Unquote(QByteArray value) {
 }  // namespace
 
 IniFile IniFile::Load(const QString& path) {
+    CheckRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -20,7 +20,8 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // An unreadable or missing file gives an empty IniFile.
+    // An unreadable or missing file gives an empty IniFile. Throws FileError when `path` is not a
+    // regular file (a folder, a FIFO, a device), which could keep the start-up waiting.
     static IniFile Load(const QString& path);
     static IniFile Parse(QByteArrayView text);
 
