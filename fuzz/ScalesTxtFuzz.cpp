@@ -30,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // Whatever the item, its transactions files stay in the working folder.
         const QString suffix = SafeFileNamePart(item);
-        FUZZ_CHECK(suffix.size() == item.size());
+        // A long item is cut to a short part, so the name fits any file system.
+        if (item.toUtf8().size() <= MaxFileNamePartBytes)
+            FUZZ_CHECK(suffix.size() == item.size());
+        else
+            FUZZ_CHECK(suffix.toUtf8().size() <= MaxFileNamePartBytes);
         const QString csv =
             QDir(folder).filePath(QStringLiteral("Transact") + suffix + QStringLiteral(".csv"));
         FUZZ_CHECK(QFileInfo(csv).absolutePath() == folder);
