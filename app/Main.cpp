@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include "app/JobArguments.h"
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
@@ -28,11 +29,6 @@ const char* const WorkingFiles[] = {"products.dat", "products.add", "format.dat"
                                     "barcode.dat",  "logo.dat",     "text.dat",
                                     "keyboard.dat", "totals.dat",   "summary.dat"};
 const char* const LaterWorkingFiles[] = {"salesmen.dat", "zemo.dat", "dln.dat"};
-
-// A kind as the command line gives it: -1 when it is not a number.
-int Kind(const QByteArray& text) {
-    return ParseInt32(std::string_view(text.constData(), size_t(text.size()))).value_or(-1);
-}
 
 }  // namespace
 
@@ -205,6 +201,10 @@ void ProgramRun::OkButtonClick() {
 }
 
 void ProgramRun::RunJobs() {
+    // The program refuses such arguments before it starts; this guards any other caller.
+    const QString invalid = JobArgumentsError(arguments_, settings_);
+    if (!invalid.isEmpty())
+        throw RunError::FromText(invalid);
     jobsStarted_ = true;
     JobRun& jobs = *jobs_;
     jobs.ScaleAddresses = ScaleAddresses;
@@ -233,10 +233,8 @@ void ProgramRun::RunJobs() {
     ProgressBar& bar = view_.Bar();
     for (qsizetype t = 0; t + 3 <= arguments_.size(); t += 3) {
         const QByteArray& word = arguments_[t];
-        const int kind = Kind(arguments_[t + 1]);
+        const int kind = ParseKind(arguments_[t + 1]);
         const QByteArray& third = arguments_[t + 2];
-        if (kind == -1)
-            continue;
         if (word == "WRITE") {
             const QString path = QFile::decodeName(third);
             if (!QFileInfo::exists(path)) {
@@ -267,10 +265,6 @@ void ProgramRun::RunJobs() {
             jobFlags |= 4;
         }
     }
-    // A date that is no date stops the run before any scale is contacted.
-    if ((jobFlags & 2) && !TransactionDateFromText(jobs.ReadDateText, settings_))
-        throw RunError(InvalidDateMessage(jobs.ReadDateText));
-
     view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
     if (jobFlags & 1)
         UploadJob(jobs);

@@ -11,6 +11,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/JobArguments.h"
+#include "app/Main.h"
 #include "app/TForm1.h"
 #include "data/RegionalSettings.h"
 
@@ -31,6 +33,15 @@ QString WorkingFolder(const CommandLine& line) {
         .absolutePath();
 }
 
+// Says why the run does not start: on standard error, and in a message box for the window, since
+// a run started from the desktop's menu has nobody reading standard error.
+int Refuse(const QString& message, bool window) {
+    std::fprintf(stderr, "tarvonix: %s\n", qPrintable(message));
+    if (window)
+        QMessageBox::critical(nullptr, QStringLiteral("tarvonix"), message);
+    return ExitError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,38 +49,40 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "tarvonix: %s\n", qPrintable(line.error));
-        return 2;
+        return ExitError;
     }
     if (line.help) {
         std::fputs(HelpText().toUtf8().constData(), stdout);
-        return 0;
+        return ExitDone;
     }
     if (line.version) {
         std::printf("tarvonix %s\n", TARVONIX_VERSION);
-        return 0;
+        return ExitDone;
     }
+
+    const bool window = !line.console && DisplayAvailable(line);
+    std::unique_ptr<QCoreApplication> app;
+    if (window)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const RegionalSettings settings = SystemRegionalSettings();
+
+    // Everything that can be refused is refused before the folder is touched.
+    const QString invalid = JobArgumentsError(line.jobArguments, settings);
+    if (!invalid.isEmpty())
+        return Refuse(invalid, window);
 
     const QString folder = WorkingFolder(line);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-        const QString message =
-            QStringLiteral(
-                "the working folder \"%1\" cannot be written; choose another with "
-                "--dir DIR")
-                .arg(folder);
-        std::fprintf(stderr, "tarvonix: %s\n", qPrintable(message));
-        // Started from the desktop's menu, nobody would see standard error.
-        if (!line.console && DisplayAvailable(line)) {
-            QApplication app(argc, argv);
-            QMessageBox::critical(nullptr, QStringLiteral("tarvonix"), message);
-        }
-        return 2;
+        return Refuse(QStringLiteral("the working folder \"%1\" cannot be written; choose "
+                                     "another with --dir DIR")
+                          .arg(folder),
+                      window);
     }
 
-    if (line.console || !DisplayAvailable(line)) {
-        QCoreApplication app(argc, argv);
-        return RunConsole(folder, line.jobArguments, SystemRegionalSettings());
-    }
-    QApplication app(argc, argv);
-    TForm1 form(folder, line.jobArguments, SystemRegionalSettings());
+    if (!window)
+        return RunConsole(folder, line.jobArguments, settings);
+    TForm1 form(folder, line.jobArguments, settings);
     return form.Exec();
 }

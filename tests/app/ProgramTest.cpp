@@ -38,8 +38,7 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
     const QStringList arguments = {
         QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"),
         QStringLiteral("READ"),  QStringLiteral("1"), QStringLiteral("0"),
-        QStringLiteral("WRITE"), QStringLiteral("1"), folder.File(QStringLiteral("goods.csv")),
-        QStringLiteral("x")};
+        QStringLiteral("WRITE"), QStringLiteral("1"), folder.File(QStringLiteral("goods.csv"))};
     const ProgramResult result = RunProgram(folder, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
 
@@ -161,22 +160,57 @@ TEST(Program, ScalesFileLinesAreKeptAsTheyAre) {
         log.contains(QStringLiteral("   IP File Processing Completed. 3 Scales Registered.")));
 }
 
-TEST(Program, UnreachableScaleAndInvalidDate) {
+TEST(Program, UnreachableScale) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.40");
-    ProgramResult result =
+    const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(
         result.output.contains(QStringLiteral("Ошибка подключения к весам: 127.0.6.40 (KAV)")));
     EXPECT_TRUE(result.output.contains(QStringLiteral("127.0.6.40 (KAV): download not reached")));
+}
 
-    result = RunProgram(
-        folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("31.02.2025")});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(
-        result.errors.contains(QStringLiteral("'31.02.2025' is not a valid date and time")));
-    EXPECT_FALSE(result.output.contains(QStringLiteral("Подключение")));
+// A job the dispatch could not carry out stops the run before the folder or a scale is touched.
+TEST(Program, InvalidJobArgumentsTouchNothing) {
+    struct Case {
+        QStringList arguments;
+        QString fault;  // the start of the message: the argument at fault and its position
+    };
+    const Case cases[] = {
+        {{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
+         QStringLiteral("job argument 1 \"read\": not a job")},
+        {{QStringLiteral("READ"), QStringLiteral("8")},
+         QStringLiteral("job argument 1 \"READ\": the last job is incomplete")},
+        {{QStringLiteral("READ"), QStringLiteral("x"), QStringLiteral("0")},
+         QStringLiteral("job argument 2 \"x\": the kind is not a whole number")},
+        {{QStringLiteral("FOO"), QStringLiteral("1"), QStringLiteral("2")},
+         QStringLiteral("job argument 1 \"FOO\": not a job")},
+        {{QStringLiteral("READ"), QStringLiteral("-1"), QStringLiteral("0")},
+         QStringLiteral("job argument 2 \"-1\": -1 is not a kind")},
+        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("READ"),
+          QStringLiteral("8"), QStringLiteral("31.02.2025")},
+         QStringLiteral(
+             "job argument 6 \"31.02.2025\": '31.02.2025' is not a valid date and time")},
+        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("x")},
+         QStringLiteral("job argument 4 \"x\": the last job is incomplete")},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.41\r\n");
+        folder.Write(QStringLiteral("log.dat"), "earlier\r\n");
+        folder.Write(QStringLiteral("Transact_old.csv"), "earlier");
+        const ProgramResult result = RunProgram(folder, c.arguments);
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(result.exitCode, 2) << name;
+        EXPECT_TRUE(result.errors.startsWith(QStringLiteral("tarvonix: ") + c.fault))
+            << name << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.output.isEmpty()) << name;
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log")))) << name;
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tvt.log")))) << name;
+        EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n") << name;
+        EXPECT_EQ(folder.Read(QStringLiteral("Transact_old.csv")), "earlier") << name;
+    }
 }
 
 TEST(Program, SerialScaleThroughThePortMap) {

@@ -21,10 +21,9 @@
 #include <QToolTip>
 #include <functional>
 
+#include "app/JobArguments.h"
 #include "app/Main.h"
 #include "app/TForm1.h"
-#include "data/RunError.h"
-#include "protocol/Receive.h"
 
 namespace tarvonix {
 namespace {
@@ -331,15 +330,15 @@ TEST_P(WindowErrorReport, ShowsTheTextAndKeepsTheWindowOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Window,
     WindowErrorReport,
-    testing::Values(ErrorCase{"InFormCreate",
-                              [](const Folder& folder) { QDir().mkdir(folder.File("Tv.log")); },
-                              {},
-                              QStringLiteral("State"),
-                              {}},
-                    ErrorCase{"InTimer1Timer", [](const Folder&) {},
-                              Arguments({"READ", "8", "not a date"}),
-                              QStringLiteral("Анализ файлов..."),
-                              RunError(InvalidDateMessage("not a date")).text()}),
+    testing::Values(
+        ErrorCase{"InFormCreate",
+                  [](const Folder& folder) { QDir().mkdir(folder.File("Tv.log")); },
+                  {},
+                  QStringLiteral("State"),
+                  {}},
+        ErrorCase{"InTimer1Timer", [](const Folder&) {}, Arguments({"READ", "8", "not a date"}),
+                  QStringLiteral("Анализ файлов..."),
+                  JobArgumentsError(Arguments({"READ", "8", "not a date"}), RegionalSettings{})}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(Window, WaitingHoldsACloseButKeepsEventsRunning) {
