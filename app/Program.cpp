@@ -11,10 +11,12 @@
 
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/FolderLock.h"
 #include "app/JobArguments.h"
 #include "app/Main.h"
 #include "app/TForm1.h"
 #include "data/RegionalSettings.h"
+#include "data/WorkingFiles.h"
 
 using namespace tarvonix;
 
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
                           .arg(folder),
                       window);
     }
+    FolderLock lock(folder);
+    if (!lock.Take())
+        return Refuse(lock.Refusal(), window);
+    RemoveTemporaryLeftovers(folder);
 
     if (!window)
         return RunConsole(folder, line.jobArguments, settings);

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 #include "../jobs/JobSupport.h"
 
@@ -48,6 +56,10 @@ struct ProgramResult {
     QString errors;
 };
 
+inline QString ProgramPath() {
+    return QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix"));
+}
+
 // Runs tarvonix in the console on `folder` with `arguments` after the options.
 inline ProgramResult RunProgram(const ProgramFolder& folder,
                                 const QStringList& arguments,
@@ -62,9 +74,8 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     process.setProcessEnvironment(environment);
-    process.start(
-        QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix")),
-        options + QStringList{QStringLiteral("--dir"), folder.Path()} + arguments);
+    process.start(ProgramPath(),
+                  options + QStringList{QStringLiteral("--dir"), folder.Path()} + arguments);
     ProgramResult result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -76,5 +87,115 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     result.errors = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
+
+// tarvonix in the console on `folder`, on a pseudo-terminal of its own: it asks there as it would
+// ask a person at the keyboard.
+class TerminalRun {
+public:
+    TerminalRun() = default;
+    TerminalRun(const TerminalRun&) = delete;
+    TerminalRun& operator=(const TerminalRun&) = delete;
+    ~TerminalRun() { Kill(); }
+
+    bool Start(const ProgramFolder& folder, const QStringList& arguments) {
+        // Everything the child needs is made before the fork: after it, only exec.
+        std::vector<std::string> words = {ProgramPath().toStdString(), "--console", "--dir",
+                                          folder.Path().toStdString()};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toStdString());
+        std::vector<std::string> environment = {"LC_ALL=ru_RU.UTF-8"};
+        for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList()) {
+            if (!entry.startsWith(QLatin1String("LC_ALL=")))
+                environment.push_back(entry.toStdString());
+        }
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
+    qint64 Pid() const { return pid_; }
+    // What the program wrote to the terminal so far, with the terminal's CR LF line ends.
+    QString Output() const { return QString::fromUtf8(output_); }
+
+    // Reads until `text` has appeared `count` times; false when the program ended before (or
+    // after a minute, so that a test that goes wrong fails rather than hangs).
+    bool AwaitOutput(const QString& text, int count = 1) {
+        const QByteArray wanted = text.toUtf8();
+        const QDeadlineTimer deadline(60000);
+        while (output_.count(wanted) < count) {
+            if (!ReadSome(deadline))
+                return false;
+        }
+        return true;
+    }
+
+    void Type(const QByteArray& keys) {
+        if (master_ >= 0)
+            (void)::write(master_, keys.constData(), size_t(keys.size()));
+    }
+
+    // Reads the rest of the output, then the exit code (-1 when it did not end by itself).
+    int Wait() {
+        const QDeadlineTimer deadline(60000);
+        while (ReadSome(deadline)) {
+        }
+        if (pid_ <= 0 || deadline.hasExpired()) {
+            Kill();
+            return -1;
+        }
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, 0);
+        pid_ = -1;
+        CloseTerminal();
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Ends the program at once, as a power cut or `kill -9` would.
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        CloseTerminal();
+    }
+
+private:
+    bool ReadSome(const QDeadlineTimer& deadline) {
+        if (master_ < 0 || deadline.hasExpired())
+            return false;
+        pollfd terminal{master_, POLLIN, 0};
+        if (poll(&terminal, 1, int(deadline.remainingTime())) <= 0)
+            return false;
+        char bytes[4096];
+        const ssize_t n = ::read(master_, bytes, sizeof bytes);
+        if (n <= 0)  // the program closed its side: it has ended
+            return false;
+        output_.append(bytes, n);
+        return true;
+    }
+
+    void CloseTerminal() {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    QByteArray output_;
+};
 
 }  // namespace tarvonix::test

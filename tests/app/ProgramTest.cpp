@@ -213,6 +213,57 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
     }
 }
 
+// A second run against a folder in use ends at once and leaves the first one's files alone; the
+// first goes on to its normal end.
+TEST(Program, SecondRunAgainstAFolderInUseEndsAtOnce) {
+    Scale scale(QStringLiteral("127.0.6.80"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.80\r\n127.0.6.81\r\n");
+    const QStringList arguments = {QStringLiteral("READ"), QStringLiteral("8"),
+                                   QStringLiteral("0")};
+
+    // The first run holds the folder while it waits for the choice.
+    TerminalRun first;
+    ASSERT_TRUE(first.Start(folder, arguments));
+    ASSERT_TRUE(first.AwaitOutput(QStringLiteral("Scales to serve")));
+    folder.Write(QStringLiteral("Transact_old.csv"), "earlier");
+    const QByteArray log = folder.Read(QStringLiteral("Tv.log"));
+
+    const ProgramResult second = RunProgram(folder, arguments);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_TRUE(second.errors.contains(folder.Path()) &&
+                second.errors.contains(QStringLiteral("process %1").arg(first.Pid())))
+        << second.errors.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")), log);
+    EXPECT_EQ(folder.Read(QStringLiteral("Transact_old.csv")), "earlier");
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
+
+    first.Type("1\n");
+    EXPECT_EQ(first.Wait(), 0) << first.Output().toStdString();
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Transact_old.csv"))));
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "READ\r\n8\r\n0\r\n");
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
+}
+
+// A run killed outright leaves its lock and its temporary files; the next run takes over both.
+TEST(Program, KilledRunDoesNotBlockTheNext) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.82\r\n127.0.6.83\r\n");
+    TerminalRun killed;
+    ASSERT_TRUE(killed.Start(folder, {}));
+    ASSERT_TRUE(killed.AwaitOutput(QStringLiteral("Scales to serve")));
+    killed.Kill();
+    ASSERT_TRUE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
+    folder.Write(QStringLiteral("Products.csv.tarvonix-part"), "half");
+
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.82\r\n");
+    const ProgramResult next = RunProgram(folder, {});
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Products.csv.tarvonix-part"))));
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
+}
+
 TEST(Program, SerialScaleThroughThePortMap) {
     QTemporaryDir ports;
     const QString line = QDir(ports.path()).filePath(QStringLiteral("line3"));
