@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "app/Main.h"
 #include "data/RunError.h"
@@ -97,26 +101,41 @@ private:
     QList<bool> ticks_;
 };
 
-// Asks on the terminal which scales to serve: numbers separated by blanks; Enter keeps the first.
-QList<bool> AskForScales(qsizetype count, QList<bool> ticks) {
-    std::fputs("Scales to serve (numbers separated by blanks, Enter for the first): ", stdout);
-    std::fflush(stdout);
-    char answer[1024];
-    if (!std::fgets(answer, sizeof answer, stdin))
-        return ticks;
-    const QStringList numbers =
-        QString::fromLocal8Bit(answer).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QList<bool> chosen(count, false);
-    bool any = false;
-    for (const QString& text : numbers) {
-        bool ok = false;
-        const int n = text.trimmed().toInt(&ok);
-        if (ok && n >= 1 && n <= count) {
-            chosen[n - 1] = true;
-            any = true;
+// Asks on the terminal which scales to serve: their numbers, separated by blanks or commas. An
+// answer that names anything but listed scales is asked again, since serving a scale nobody
+// chose may erase it. Nothing (an empty answer, "q" or the end of input) when the user cancels.
+std::optional<QList<bool>> AskForScales(qsizetype count) {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    const auto freeBuffer = qScopeGuard([&] { std::free(buffer); });
+    for (;;) {
+        std::fputs("Scales to serve (numbers separated by blanks; Enter or q cancels): ", stdout);
+        std::fflush(stdout);
+        if (getline(&buffer, &capacity, stdin) < 0)
+            return std::nullopt;
+        static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+        const QStringList words =
+            QString::fromLocal8Bit(buffer).split(separators, Qt::SkipEmptyParts);
+        if (words.isEmpty() ||
+            (words.size() == 1 && words[0].compare(QLatin1String("q"), Qt::CaseInsensitive) == 0))
+            return std::nullopt;
+        QList<bool> chosen(count, false);
+        QString wrong;
+        for (const QString& word : words) {
+            bool ok = false;
+            const int n = word.toInt(&ok);
+            if (ok && n >= 1 && n <= count)
+                chosen[n - 1] = true;
+            else if (wrong.isEmpty())
+                wrong = word;
         }
+        if (wrong.isEmpty())
+            return chosen;
+        PrintLine(stdout,
+                  QStringLiteral("\"%1\" is not in the list: answer with numbers from 1 to %2.")
+                      .arg(wrong)
+                      .arg(count));
     }
-    return any ? chosen : ticks;
 }
 
 }  // namespace
@@ -142,8 +161,13 @@ int RunConsole(const QString& appDir,
     if (handle([&] { run.FormCreate(); }) && handle([&] { run.Timer1Timer(); })) {
         if (run.WaitingForChoice()) {
             if (isatty(fileno(stdin))) {
-                view.SetTicks(AskForScales(run.Items().size(), view.Ticks()));
-                handle([&] { run.OkButtonClick(); });
+                if (const auto chosen = AskForScales(run.Items().size())) {
+                    view.SetTicks(*chosen);
+                    handle([&] { run.OkButtonClick(); });
+                } else {
+                    PrintLine(stderr, QStringLiteral("No scale chosen: nothing was done."));
+                    run.FormClose();
+                }
             } else {
                 PrintLine(stderr,
                           QStringLiteral("More scales were found than Autoload allows, and no one "

@@ -194,13 +194,23 @@ void ProgramRun::OkButtonClick() {
     if (!noScalesFound_) {
         jobs_->Ticked = view_.Ticks();
         view_.ShowSmall();
-        view_.ShowMessage(QStringLiteral("Анализ файлов..."));
-        RunJobs();
+        if (jobs_->Ticked.contains(true)) {
+            view_.ShowMessage(QStringLiteral("Анализ файлов..."));
+            RunJobs();
+        } else {
+            // Nothing to serve: the previous run's files stay as they are.
+            WriteLog(QStringLiteral("   No Scales Chosen"));
+        }
     }
     Shutdown();
 }
 
 void ProgramRun::RunJobs() {
+    // Closed before the jobs began: nothing served, and nothing in the folder is touched.
+    if (view_.StopRequested()) {
+        WriteLog(QStringLiteral("   Closed Before The Jobs"));
+        return;
+    }
     // The program refuses such arguments before it starts; this guards any other caller.
     const QString invalid = JobArgumentsError(arguments_, settings_);
     if (!invalid.isEmpty())

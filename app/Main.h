@@ -16,11 +16,12 @@ namespace tarvonix {
 
 // Exit codes of the program, window and console alike.
 enum ExitCode {
-    ExitDone = 0,          // every job done on every ticked scale
-    ExitIncomplete = 1,    // a scale not reached, a transfer failed, a file missing or skipped, or
-                           // the run was stopped by closing the window
-    ExitError = 2,         // stopped by an error or a missing WRITE file
-    ExitNothingServed = 3  // no scale found, no choice possible unattended, closed before the jobs
+    ExitDone = 0,          // every job done on every chosen scale ("absent" files included)
+    ExitIncomplete = 1,    // a scale not reached, a transfer failed, a file incomplete or not
+                           // saved, an erase withheld or unanswered, a kind skipped, or the run
+                           // stopped by closing the window
+    ExitError = 2,         // an error: a file error, an invalid argument, the folder in use
+    ExitNothingServed = 3  // no scale found, none chosen, or closed before the jobs
 };
 
 // One run of the program from start-up to its end: the logic behind the main window's event

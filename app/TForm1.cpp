@@ -246,14 +246,16 @@ void TForm1::AfterHandler() {
                       // the run
 }
 
-// A close held during the discovery wait (or before the jobs began) becomes a stop request as
-// soon as the jobs are running.
+// A close held during the discovery wait becomes a stop request once the wait is over. Before
+// the jobs began it cancels them (nothing served); once they run, they stop after the current
+// scale.
 void TForm1::TakeCloseAsStop() {
-    if (!closePending_ || waiting_ || !run_->JobsStarted() || run_->Terminated())
+    if (!closePending_ || waiting_ || run_->Terminated())
         return;
     closePending_ = false;
     stopRequested_ = true;
-    run_->NoteStopped();
+    if (run_->JobsStarted())
+        run_->NoteStopped();
 }
 
 void TForm1::Finish() {

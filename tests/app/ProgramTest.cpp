@@ -213,6 +213,49 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
     }
 }
 
+// More scales than Autoload: the console asks on the terminal until the answer names listed
+// scales only, and serves just those.
+TEST(Program, ConsoleChoiceAsksAgainUntilTheAnswerNamesListedScales) {
+    Scale first(QStringLiteral("127.0.6.70"));
+    Scale second(QStringLiteral("127.0.6.71"));
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.70\r\n127.0.6.71\r\n");
+    const QString prompt = QStringLiteral("Scales to serve");
+
+    TerminalRun run;
+    ASSERT_TRUE(
+        run.Start(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")}));
+    ASSERT_TRUE(run.AwaitOutput(prompt)) << run.Output().toStdString();
+    run.Type("2 5\n");
+    ASSERT_TRUE(run.AwaitOutput(prompt, 2)) << run.Output().toStdString();
+    EXPECT_TRUE(run.Output().contains(QStringLiteral("\"5\" is not in the list")));
+    run.Type("2\n");
+    EXPECT_EQ(run.Wait(), 0) << run.Output().toStdString();
+
+    EXPECT_TRUE(first.Requests().isEmpty());
+    EXPECT_EQ(Commands(second), (QStringList{QStringLiteral("80"), QStringLiteral("81")}));
+}
+
+TEST(Program, ConsoleChoiceCancelledTouchesNothing) {
+    const QByteArray answers[] = {"q\n", "\n", "\x04"};  // Ctrl-D: the end of input
+    for (const QByteArray& answer : answers) {
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.72\r\n127.0.6.73\r\n");
+        folder.Write(QStringLiteral("Transact_old.csv"), "earlier");
+        TerminalRun run;
+        ASSERT_TRUE(
+            run.Start(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")}));
+        ASSERT_TRUE(run.AwaitOutput(QStringLiteral("Scales to serve")));
+        run.Type(answer);
+        EXPECT_EQ(run.Wait(), 3) << answer.toHex().constData();
+        EXPECT_TRUE(run.Output().contains(QStringLiteral("No scale chosen")));
+        EXPECT_EQ(folder.Read(QStringLiteral("Transact_old.csv")), "earlier");
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
+    }
+}
+
 // A second run against a folder in use ends at once and leaves the first one's files alone; the
 // first goes on to its normal end.
 TEST(Program, SecondRunAgainstAFolderInUseEndsAtOnce) {

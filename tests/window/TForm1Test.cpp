@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "app/JobArguments.h"
 #include "app/Main.h"
 #include "app/TForm1.h"
+#include "link/Thread2.h"
 
 namespace tarvonix {
 namespace {
@@ -249,6 +251,57 @@ TEST(Window, ClosingWhileTheListWaitsEndsWithoutJobs) {
 
     EXPECT_EQ(form.Exec(), ExitNothingServed);
     EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
+}
+
+TEST(Window, NothingTickedAtOkServesNothing) {
+    Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
+    folder.Write("products.dat", "earlier");
+    folder.Write("log.dat", "earlier");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+
+    When(
+        &form, [&] { return form.Run().WaitingForChoice(); },
+        [&] {
+            ClickItem(form, 0, 60);
+            EXPECT_EQ(form.Ticks(), QList<bool>({false, false}));
+            QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
+        });
+
+    EXPECT_EQ(form.Exec(), ExitNothingServed);
+    EXPECT_TRUE(form.Run().Jobs().outcomes.isEmpty());
+    EXPECT_EQ(folder.Read("products.dat"), "earlier");
+    EXPECT_EQ(folder.Read("log.dat"), "earlier");
+}
+
+// The search is played by the test: the discovery thread is stopped before it could broadcast,
+// and the test publishes the "found" scale once the window has been closed during the wait.
+TEST(Window, ClosingDuringTheSearchServesNothing) {
+    Folder folder("");
+    QFile::remove(folder.File("Scales.txt"));
+    folder.Write("products.dat", "earlier");
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
+    StopScalesThread();
+    const auto reset = qScopeGuard([] {
+        SearchRequested = false;
+        SearchDone = false;
+        ScaleAddresses.clear();
+        ScaleModes.clear();
+    });
+
+    When(
+        &form, [] { return SearchRequested.load(); },
+        [&] {
+            form.close();
+            EXPECT_TRUE(form.isVisible());  // held until the search is over
+            ScaleAddresses = QStringList{QStringLiteral("127.0.5.231")};
+            ScaleModes = QList<quint8>{1};
+            SearchDone = true;
+        });
+
+    EXPECT_EQ(form.Exec(), ExitNothingServed);
+    EXPECT_FALSE(form.Run().JobsStarted());
+    EXPECT_EQ(folder.Read("products.dat"), "earlier");
     EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
 }
 
