@@ -109,14 +109,25 @@ QString HelpText() {
         "  READ N 0             scale file N (1..11) as it is\n"
         "  ERASE N 0            erase scale file N (1..11)\n"
         "\n"
+        "Every argument belongs to a whole triple; a job word in other than capitals, a kind\n"
+        "that is not a whole number (or is -1) or a READ 8 date that is no date ends the run\n"
+        "before anything is touched (exit code 2).\n"
+        "\n"
+        "More scales than Autoload: the console asks for their numbers on the terminal; an empty\n"
+        "answer, q or the end of input cancels (exit code 3).\n"
+        "\n"
         "Files in the working folder: Scales.txt (optional list of scale addresses, one per line,\n"
         "instead of the network search), Tarvonix.ini ([Global] Autoload: up to how many scales\n"
         "are served without asking, default 1; [Ports] COM1=/dev/ttyUSB0 maps a serial port),\n"
-        "Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log.\n"
+        "Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log, tarvonix.lock\n"
+        "(held by the run: a second run against the same folder ends at once, exit code 2).\n"
         "\n"
-        "Exit codes: 0 every job done on every chosen scale; 1 a scale not reached, a transfer\n"
-        "failed, a file missing or skipped, or the run stopped by closing the window; 2 an error\n"
-        "or a missing WRITE file; 3 nothing served (no scale found or no choice made).\n");
+        "Exit codes: 0 every job done on every chosen scale (a file a scale does not have is\n"
+        "reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not\n"
+        "saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing\n"
+        "the window; 2 an error (a file error, a missing WRITE file, an invalid argument, the\n"
+        "working folder not writable or in use by another run); 3 nothing served (no scale found,\n"
+        "none chosen, or the window closed before the jobs).\n");
 }
 
 }  // namespace tarvonix
