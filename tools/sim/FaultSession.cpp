@@ -7,6 +7,20 @@ namespace tarvonix {
 namespace {
 
 constexpr quint8 CommandOpen = 0x80;
+constexpr quint8 CommandRead = 0x85;
+constexpr qsizetype BlockNumberOffset = 9;  // in a block reply, after the file and block count
+
+// The same block reply, naming the block after the one it holds.
+QByteArray Misnumbered(const QByteArray& reply) {
+    const qsizetype payloadSize = reply.size() - FrameOverhead;
+    if (payloadSize < 6 || quint8(reply[5]) != CommandRead)
+        return reply;
+    QByteArray parameters = reply.sliced(6, payloadSize - 1);
+    const quint16 block = ReadU16(reply, BlockNumberOffset) + 1;
+    parameters[BlockNumberOffset - 6] = char(block & 0xFF);
+    parameters[BlockNumberOffset - 5] = char(block >> 8);
+    return BuildFrame(CommandRead, parameters);
+}
 
 }  // namespace
 
@@ -28,6 +42,8 @@ FaultDecision FaultSession::Apply(QByteArrayView request, QByteArray reply) {
     if (dropped_ || (options_.silentAfter >= 0 && requests_ > options_.silentAfter))
         return {};
     FaultDecision decision;
+    if (options_.misnumberAfter >= 0 && requests_ > options_.misnumberAfter)
+        reply = Misnumbered(reply);
     if (options_.garbageAfter >= 0 && requests_ > options_.garbageAfter && !reply.isEmpty()) {
         for (char& byte : reply)
             byte = char(random_() & 0xFF);

@@ -11,6 +11,7 @@ struct FaultOptions {
     int silentAfter = -1;
     int dropAfter = -1;
     int garbageAfter = -1;
+    int misnumberAfter = -1;
     quint32 seed = 0;
     int delayMs = 0;
     bool split = false;

@@ -81,6 +81,8 @@ QString SimHelpText() {
         "  --garbage-after N    answer with random bytes after the N-th request, as many as\n"
         "                       the right reply, never starting with the frame header\n"
         "  --seed S             seed of those bytes; each exchange starts the same sequence\n"
+        "  --misnumber-after N  after the N-th request, a block read with 133 names the next\n"
+        "                       block number in an otherwise sound reply\n"
         "  --delay MS           wait MS milliseconds before every reply\n"
         "\n"
         "  --log FILE           one line per request received: time, link, frame in hex\n"
@@ -109,6 +111,7 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
                block = valued("block"), sales = valued("sales"), refuse = valued("refuse"),
                silentAfter = valued("silent-after"), dropAfter = valued("drop-after"),
                garbageAfter = valued("garbage-after"), seed = valued("seed"),
+               misnumberAfter = valued("misnumber-after"),
                delay = valued("delay"), log = valued("log");
     const auto noTcp = flag("no-tcp"), discovery = flag("discovery"), split = flag("split"),
                help = flag("help");
@@ -149,6 +152,7 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
         !number(silentAfter, 0, IntMax, o.faults.silentAfter) ||
         !number(dropAfter, 0, IntMax, o.faults.dropAfter) ||
         !number(garbageAfter, 0, IntMax, o.faults.garbageAfter) ||
+        !number(misnumberAfter, 0, IntMax, o.faults.misnumberAfter) ||
         !number(seed, 0, 0xFFFFFFFFLL, seedValue) || !number(delay, 0, 600000, o.faults.delayMs))
         return parsed;
     o.faults.seed = quint32(seedValue);
