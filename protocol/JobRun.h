@@ -25,6 +25,9 @@ struct FileOutcome {
         Unanswered,  // the erase command got no reply: not known to be erased
         Kept,        // the erase was withheld: the kind was not read completely from this scale
     };
+    FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent)
+        : kind(fileKind), status(fileStatus) {}
+
     int kind = 0;
     Status status = Status::Absent;
     qint64 bytes = 0;     // received

@@ -1,8 +1,9 @@
 #include "protocol/Receive.h"
 
-#include <QFile>
+#include <QScopeGuard>
 
 #include "data/DateTimeFormat.h"
+#include "data/FileIO.h"
 #include "data/Exports.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
@@ -36,13 +37,17 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
 }
 
 // Converts a file that arrived. A conversion that fails (a reception that ended inside a
-// record, a field the export refuses) must not keep the other kinds and scales from being
-// served: its error is kept, and the job raises the first one when every scale has been served.
+// record, a field the export refuses, a rename that cannot be done) must not keep the other kinds
+// and scales from being served: its error goes to the file's outcome, and the job raises the
+// first one when every scale has been served. A file error (a full disk) stops the run at once.
 template <typename Export>
-void Convert(JobRun& run, Export exportFile) {
+void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
     try {
         exportFile();
+    } catch (const FileError&) {
+        throw;
     } catch (const RunError& error) {
+        file.error = error.text();
         if (!run.conversionError)
             run.conversionError = error;
     }
@@ -57,34 +62,41 @@ qint64 DownloadScale(JobRun& run,
                      const LinkPace& pace,
                      ScaleOutcome& outcome) {
     Show(run, QStringLiteral("Получение данных от весов: ") + itemText, pace.stepPause);
+    outcome.reached = true;
     qint64 result = 0;
     for (const int kind : run.ReadKinds) {
-        FileOutcome file{kind, FileOutcome::Status::Skipped};
         if (!IsScaleFile(kind)) {
-            outcome.files << file;
+            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
             continue;
         }
         if (kind == TransactionsKind)
             SendTransactionDate(run, link);
-        result = ReceiveFile(run, link, kind, pace.receiveWaitMs);
-        file.bytes = result;
-        file.status = result > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Absent;
-        outcome.files << file;
-        if (kind == ProductsKind) {
-            if (result == 0)
-                Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
-            else
-                Convert(run, [&] { ExportProducts(run.workingFolder, run.settings); });
-        } else if (kind == TransactionsKind) {
-            if (result == 0)
-                Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
-            else
-                Convert(run, [&] { ExportTransactions(run.workingFolder, suffix, run.settings); });
-        } else if (result == 0) {
-            Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
+        FileOutcome file{kind, FileOutcome::Status::Incomplete};
+        try {
+            file = ReceiveFile(run, link, kind, pace.receiveWaitMs);
+            result = file.bytes;
+            // Whatever came is converted, also when the file is incomplete: its outcome says so.
+            if (kind == ProductsKind) {
+                if (result == 0)
+                    Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
+                else
+                    Convert(run, file, [&] { ExportProducts(run.workingFolder, run.settings); });
+            } else if (kind == TransactionsKind) {
+                if (result == 0)
+                    Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
+                else
+                    Convert(run, file,
+                            [&] { ExportTransactions(run.workingFolder, suffix, run.settings); });
+            } else if (result == 0) {
+                Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
+            }
+        } catch (const FileError& error) {
+            file.error = error.text();
+            outcome.files << file;
+            throw;
         }
+        outcome.files << file;
     }
-    outcome.reached = true;
     return result;
 }
 
@@ -92,6 +104,27 @@ qint64 DownloadScale(JobRun& run,
 void ShowDownloadDone(JobRun& run, qint64 lastResult) {
     if (lastResult > 0)
         Show(run, QStringLiteral("Получение данных завершено"), 1000);
+}
+
+// Whether kind `kind` may be erased in the scale of `itemText`: when the run also reads that
+// kind, only once every reading of it from this scale was received whole (or the scale has no
+// such file) and saved. Sales that were not saved here must stay in the scale.
+bool MayErase(const JobRun& run, const QString& itemText, int kind) {
+    if (!run.ReadKinds.contains(kind))
+        return true;
+    bool read = false;
+    for (const ScaleOutcome& outcome : run.outcomes) {
+        if (outcome.job != ScaleOutcome::Job::Download || outcome.item != itemText)
+            continue;
+        for (const FileOutcome& file : outcome.files) {
+            if (file.kind != kind)
+                continue;
+            if (!file.Saved())
+                return false;
+            read = true;
+        }
+    }
+    return read;
 }
 
 void EraseScale(JobRun& run,
@@ -105,6 +138,10 @@ void EraseScale(JobRun& run,
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
             continue;
         }
+        if (!MayErase(run, itemText, kind)) {
+            outcome.files << FileOutcome{kind, FileOutcome::Status::Kept};
+            continue;
+        }
         // What the reply says is not looked at; without one the kind is not known to be erased.
         const bool answered =
             !Exchange(run, link, CommandErase, PutEraseRequest(FileMask(kind))).isEmpty();
@@ -116,50 +153,74 @@ void EraseScale(JobRun& run,
 
 }  // namespace
 
-qint64 ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs) {
+FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs) {
+    FileOutcome received{fileNumber, FileOutcome::Status::Skipped};
     const char* name = ScaleFileName(fileNumber);
     if (!name)
-        return 0;
-    QFile file(WorkingFilePath(run.workingFolder, QString::fromLatin1(name)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw RunError::FromText(
-            QStringLiteral("%1: \"%2\"").arg(file.errorString(), file.fileName()));
+        return received;
+    // Made under a temporary name: a run killed during the reception leaves the old file as it
+    // was, never a part of the new one under its name.
+    OutputFile file(WorkingFilePath(run.workingFolder, QString::fromLatin1(name)));
 
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
-    qint64 total = 0;
-    for (quint32 block = 1;; ++block) {
+    received.status = FileOutcome::Status::Incomplete;
+    for (int block = 1;; ++block) {
         PutReadBlockRequest(quint8(fileNumber), quint16(block));
         SendFrame(link, CommandReadBlock, 5);
         const QByteArray answer = AwaitReply(link, waitMs);
         if (answer.isEmpty())
             link.EndExchange();
         const BlockReadReply reply = JudgeBlockReadReply(answer);
-        if (reply.status != BlockReadStatus::Block)
+        if (reply.status == BlockReadStatus::NoSuchBlock) {
+            // "F" to the first block: the scale has no such file. After the last block of a
+            // file whose count the scale did not give, it ends the file. Anywhere else the file
+            // stops short of the blocks it announced.
+            if (block == 1)
+                received.status = FileOutcome::Status::Absent;
+            else if (received.blockCount == 0)
+                received.status = FileOutcome::Status::Received;
+            break;
+        }
+        // A missing or broken reply, one for another file or block, or a block count that
+        // changed while the file was read (the scale went on writing it): what came so far is
+        // kept, and the file is incomplete.
+        if (!reply.Answers(fileNumber, block))
+            break;
+        if (block == 1)
+            received.blockCount = reply.blockCount;
+        else if (reply.blockCount != received.blockCount)
+            break;
+        // A block without data before the last would leave a hole that shifts every record
+        // after it.
+        if (reply.data.isEmpty() && block != received.blockCount)
             break;
         bar.SetTotalParts(reply.blockCount);
-        // Written block by block, so the file holds exactly the blocks that arrived.
-        if (file.write(reply.data) != reply.data.size() || !file.flush())
-            throw RunError::FromText(
-                QStringLiteral("%1: \"%2\"").arg(file.errorString(), file.fileName()));
-        total += reply.data.size();
+        file.Write(reply.data.constData(), size_t(reply.data.size()));
+        received.bytes += reply.data.size();
+        received.blocks = block;
         bar.AddPartsComplete(1);
         run.view.ProcessEvents();
-        // A scale that never ends the file stops at the last block number there is.
-        if (block == reply.blockCount || block == 0xFFFF)
+        if (block == received.blockCount) {
+            received.status = FileOutcome::Status::Received;
+            break;
+        }
+        // A scale that never ends a file of unknown length stops at the last block number there
+        // is; the file cannot be known to be whole.
+        if (block == 0xFFFF)
             break;
     }
-    file.close();
-    return total;
+    file.Commit();
+    return received;
 }
 
 qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber) {
-    return ReceiveFile(run, tcp, fileNumber, NetworkPace.receiveWaitMs);
+    return ReceiveFile(run, tcp, fileNumber, NetworkPace.receiveWaitMs).bytes;
 }
 
 qint64 ReceiveFileSerial(JobRun& run, int fileNumber) {
     SerialLink link;
-    return ReceiveFile(run, link, fileNumber, SerialPace.receiveWaitMs);
+    return ReceiveFile(run, link, fileNumber, SerialPace.receiveWaitMs).bytes;
 }
 
 QByteArray InvalidDateMessage(const QByteArray& text) {
@@ -196,8 +257,9 @@ bool DownloadSerialScale(JobRun& run, const QString& itemText) {
         return false;
     }
     SerialLink link;
+    // Recorded also when a file error ends the job here, so the run can tell what came of it.
+    const auto record = qScopeGuard([&] { run.outcomes << outcome; });
     ShowDownloadDone(run, DownloadScale(run, link, itemText, itemText, SerialPace, outcome));
-    run.outcomes << outcome;
     return true;
 }
 
@@ -214,6 +276,7 @@ void DownloadJob(JobRun& run) {
             return;
         }
         ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}};
+        const auto record = qScopeGuard([&] { run.outcomes << outcome; });
         TcpLink tcp;
         if (ConnectNetworkScale(run, itemText, tcp)) {
             const qint64 last =
@@ -221,7 +284,6 @@ void DownloadJob(JobRun& run) {
             tcp.Close();
             ShowDownloadDone(run, last);
         }
-        run.outcomes << outcome;
     });
     if (run.conversionError)
         throw *run.conversionError;

@@ -14,9 +14,12 @@ class ScaleLink;
 class TcpLink;
 
 // Reads file `fileNumber` (1 to 11) out of the scale block by block into its local file, which
-// is made afresh first. Returns the data bytes written; 0 when the scale delivered nothing. A
-// missing, short, malformed or "F" reply ends the file; what arrived before stays.
-qint64 ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs);
+// replaces the old one once the reception has ended. The file is Received when every block the
+// first reply announced arrived (for a count of 0: when the scale answered "F" after the last
+// one), Absent when the scale answered "F" at once, and otherwise Incomplete: a missing, short,
+// malformed or "F" reply, or one for another file, block or block count, ends it, and what
+// arrived before stays. Throws FileError when the file cannot be written.
+FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs);
 qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber);
 qint64 ReceiveFileSerial(JobRun& run, int fileNumber);
 

@@ -5,7 +5,9 @@
 namespace tarvonix {
 namespace {
 
+constexpr qsizetype FileNumberOffset = 6;
 constexpr qsizetype BlockCountOffset = 7;
+constexpr qsizetype BlockNumberOffset = 9;
 constexpr qsizetype DataCountOffset = 11;
 constexpr qsizetype DataOffset = 13;
 
@@ -41,7 +43,9 @@ BlockReadReply JudgeBlockReadReply(QByteArrayView reply) {
         return judged;
     }
     judged.status = BlockReadStatus::Block;
+    judged.fileNumber = quint8(reply[FileNumberOffset]);
     judged.blockCount = ReadU16(reply, BlockCountOffset);
+    judged.blockNumber = ReadU16(reply, BlockNumberOffset);
     judged.data = reply.sliced(DataOffset, dataCount).toByteArray();
     return judged;
 }

@@ -27,12 +27,20 @@ enum class BlockReadStatus {
 
 struct BlockReadReply {
     BlockReadStatus status = BlockReadStatus::NoReply;
+    quint8 fileNumber = 0;
     quint16 blockCount = 0;
+    quint16 blockNumber = 0;
     QByteArray data;
+
+    // Whether this is the block that was asked for: a scale answers the request it got, so a
+    // reply naming another file or block belongs to some other request.
+    bool Answers(int file, int block) const {
+        return status == BlockReadStatus::Block && fileNumber == file && blockNumber == block;
+    }
 };
 
-// The reply to command 133: block count at 7-8, data count at 11-12, data from 13. Anything but
-// Block ends the reception.
+// The reply to command 133: file number at 6, block count at 7-8, block number at 9-10, data
+// count at 11-12, data from 13. Anything but Block ends the reception.
 BlockReadReply JudgeBlockReadReply(QByteArrayView reply);
 
 }  // namespace tarvonix

@@ -216,9 +216,16 @@ inline void ExpectServed(Op op,
     } else if (IsDownload(op)) {
         ASSERT_EQ(outcome.files.size(), 1);
         EXPECT_EQ(outcome.files[0].kind, DownloadKind(op));
-        EXPECT_EQ(outcome.files[0].bytes, bytes);
-        EXPECT_EQ(outcome.files[0].status,
-                  bytes > 0 ? FileOutcome::Status::Received : FileOutcome::Status::Absent);
+        const FileOutcome& file = outcome.files[0];
+        EXPECT_EQ(file.bytes, bytes);
+        // Only a file of which every block arrived is received; the rest is incomplete, also
+        // when nothing came, and says how far it got.
+        EXPECT_EQ(file.status, expected.usable == Frames ? FileOutcome::Status::Received
+                                                         : FileOutcome::Status::Incomplete);
+        EXPECT_EQ(file.blocks, expected.usable);
+        EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
+        EXPECT_EQ(file.error.toUtf8(), error);
+        EXPECT_EQ(file.Saved(), expected.usable == Frames);
         // The received file holds exactly the blocks that arrived.
         QString received = ScaleFileOf(op);
         if (op == Op::DownloadSales && bytes > 0)
@@ -249,6 +256,37 @@ inline void ExpectServed(Op op,
                                                                    : FileOutcome::Status::Unanswered)
                 << "kind " << EraseKinds[i];
         }
+    }
+}
+
+// Erases the kind a download read, as a run with the matching ERASE does, and checks that the
+// scale lost its file only when the file had arrived whole: otherwise the erase is withheld and
+// no erase command reaches the scale.
+inline void ExpectEraseFollowsDownload(Op op,
+                                       JobRun& run,
+                                       Scale& scale,
+                                       const QByteArray& scaleFile) {
+    const int kind = DownloadKind(op);
+    const bool whole = run.outcomes[0].files[0].Saved();
+    run.EraseKinds = {kind};
+    EraseJob(run);
+    const QString file = scale.File(ScaleFileOf(op));
+    if (whole) {
+        ASSERT_EQ(run.outcomes.size(), 2);
+        ASSERT_EQ(run.outcomes[1].files.size(), 1);
+        EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Erased);
+        EXPECT_FALSE(QFile::exists(file));
+        return;
+    }
+    EXPECT_EQ(ReadFile(file), scaleFile) << "the scale keeps what was not read completely";
+    for (const QString& request : scale.Requests())
+        EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << request.toStdString();
+    ASSERT_EQ(run.outcomes.size(), 2);
+    // A scale that cannot be reached again has nothing withheld to report.
+    if (run.outcomes[1].reached) {
+        ASSERT_EQ(run.outcomes[1].files.size(), 1);
+        EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Kept);
+        EXPECT_TRUE(run.outcomes[1].Shortfall());
     }
 }
 

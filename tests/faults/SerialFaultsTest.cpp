@@ -18,6 +18,9 @@
 //   Delay    DownloadOther     --delay 4500 (beyond 4000 ms)    the late reply to 128 is taken
 //                                                               for block 1's and is no block:
 //                                                               nothing arrived, "не найден"
+//
+// Each download is incomplete, so the matching erase that follows is withheld: the scale keeps
+// its file.
 
 #include "FaultSupport.h"
 #include "link/IniFile.h"
@@ -112,6 +115,8 @@ TEST_P(SerialFaults, EndsInTimeAndSaysWhatHappened) {
     ExpectServed(c.op, run, error, view.steps, run.outcomes[0], c.expected, scaleFile, item,
                  SerialPace);
     EXPECT_EQ(scale.Requests().size(), c.requests);
+    if (IsDownload(c.op))
+        ExpectEraseFollowsDownload(c.op, run, scale, scaleFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial,

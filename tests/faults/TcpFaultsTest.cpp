@@ -17,6 +17,8 @@
 //   Garbage  --garbage-after k-1   seeded random bytes from k on, as long as the right reply
 //   Refuse   --refuse FILE:n       frame k refused with "C": the uploads' frames and the date
 //                                  (not k = open: the scale answers 128 whatever happens)
+//   Misnumber --misnumber-after k-1 downloads only: the reply to block request k names the
+//                                  next block, a sound frame that answers another request
 // and, since they touch every reply, once per operation with k the open command:
 //   Split    --split               every reply in two pieces 50 ms apart
 //   Delay    --delay 2500          every reply 500 ms after the 2000 ms wait has run out
@@ -32,11 +34,15 @@
 //   Upload of messages: its replies are not judged (a refusal goes unnoticed), but an unanswered
 //     frame makes the verdict 2.
 //   Downloads: the blocks before the first one without a usable reply arrive (Garbage: a random
-//     reply is no block; the reply to the date is not judged); the received file holds exactly
-//     them, the CSV is made of them and ends with a whole line; the message is the "not found"
+//     reply is no block; Misnumber: a block that was not asked for; the reply to the date is
+//     not judged); the file is received only when all three did, otherwise it is incomplete
+//     ("n of 3 blocks"); the received file holds exactly them, the CSV is made of them and ends
+//     with a whole line; the message is the "not found"
 //     one of its kind when nothing arrived, "Получение данных завершено" otherwise. Products
 //     cut inside a record (1024 or 2048 of 2968 bytes) keep the rows before the cut and end the
 //     job with "Read beyond end of file" once the scale has been served; sales keep whole sales.
+//     The matching erase that follows erases the file only when it was received whole; else it
+//     is withheld ("kept"): no erase command reaches the scale and its file is unchanged.
 //   Erase: the kinds before the lost request are erased, the rest recorded as missing;
 //     "Стирание файлов завершено" either way, as for every scale reached.
 //
@@ -56,10 +62,11 @@ using namespace tarvonix::test;
 
 namespace {
 
-enum class Fault { Silent, Drop, Garbage, Refuse, Split, Delay };
+enum class Fault { Silent, Drop, Garbage, Refuse, Split, Delay, Misnumber };
 
 const char* FaultName(Fault fault) {
-    static const char* const names[] = {"Silent", "Drop", "Garbage", "Refuse", "Split", "Delay"};
+    static const char* const names[] = {"Silent", "Drop",  "Garbage",  "Refuse",
+                                        "Split",  "Delay", "Misnumber"};
     return names[int(fault)];
 }
 
@@ -93,6 +100,10 @@ std::vector<Case> MatrixCases() {
         }
         if (op == Op::DownloadSales)
             add(op, Fault::Refuse, 2);
+        if (IsDownload(op)) {
+            for (const int k : {first, first + 1, first + 2})
+                add(op, Fault::Misnumber, k);
+        }
         add(op, Fault::Split, 1);
         add(op, Fault::Delay, 1);
     }
@@ -119,6 +130,8 @@ QStringList FaultArguments(Op op, Fault fault, int k) {
             return {QStringLiteral("--split")};
         case Fault::Delay:
             return {QStringLiteral("--delay"), QString::number(Delay)};
+        case Fault::Misnumber:
+            return {QStringLiteral("--misnumber-after"), before};
     }
     return {};
 }
@@ -146,7 +159,7 @@ Prediction Predict(Op op, Fault fault, int k) {
     }
     // The first frame whose reply cannot be used.
     int unusable = lost;
-    if (fault == Fault::Garbage && IsDownload(op)) {
+    if ((fault == Fault::Garbage || fault == Fault::Misnumber) && IsDownload(op)) {
         unusable = std::max(k, first);
         p.requests = unusable;  // the reception ends there
     }
@@ -197,6 +210,8 @@ TEST_P(FaultMatrix, EndsInTimeAndSaysWhatHappened) {
     if (JudgedUpload(c.op)) {
         EXPECT_EQ(view.bar.Visible(), p.expected.verdict == 0);
     }
+    if (IsDownload(c.op))
+        ExpectEraseFollowsDownload(c.op, run, scale, scaleFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/ScaleLink.h"
+#include "support/ScriptedLink.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
@@ -9,46 +10,13 @@
 #include <QList>
 
 using namespace tarvonix;
+using tarvonix::test::ScriptedLink;
 
 namespace {
 
 QByteArray Hex(const char* text) {
     return QByteArray::fromHex(text);
 }
-
-// A link without a socket. `waiting` holds the pieces the link would deliver, one per read; an
-// empty piece is a read that found nothing. Each write queues the next scripted reply.
-class ScriptedLink : public ScaleLink {
-public:
-    QList<QByteArray> waiting;
-    QList<QList<QByteArray>> replies;
-    QList<QByteArray> written;
-    QList<qint64> moreBoundsMs;
-    int reads = 0;
-    bool broken = false;
-
-    void DiscardInput() override { waiting.clear(); }
-    bool Write(QByteArrayView frame) override {
-        if (broken)
-            return false;
-        written.append(frame.toByteArray());
-        if (!replies.isEmpty())
-            waiting += replies.takeFirst();
-        return true;
-    }
-    QByteArray ReadOnce(QDeadlineTimer) override { return Next(); }
-    QByteArray ReadMore(QDeadlineTimer bound) override {
-        moreBoundsMs.append(bound.remainingTime());
-        return Next();
-    }
-    bool IsBroken() const override { return broken; }
-
-private:
-    QByteArray Next() {
-        ++reads;
-        return broken || waiting.isEmpty() ? QByteArray() : waiting.takeFirst();
-    }
-};
 
 // A 133 reply of block 1 of 1 with three data bytes.
 const QByteArray Block = Hex("F855CE0A00 85 01 0100 0100 0300 414243 0000");

@@ -61,6 +61,10 @@ TEST(ScaleReply, BlockReadFields) {
     EXPECT_EQ(block.status, BlockReadStatus::Block);
     EXPECT_EQ(block.blockCount, 3);
     EXPECT_EQ(block.data, Hex("DEADBEEF"));
+    EXPECT_TRUE(block.Answers(1, 2));
+    // It is no answer to another block or another file.
+    EXPECT_FALSE(block.Answers(1, 3));
+    EXPECT_FALSE(block.Answers(8, 2));
 
     // An empty block still counts as one; a block count of 0 is passed on as it is.
     const BlockReadReply empty = JudgeBlockReadReply(Hex("F855CE0800 85 01 0000 0700 0000"));

@@ -1,0 +1,94 @@
+// When a file read out of a scale counts as received: scripted replies, no socket.
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "JobSupport.h"
+#include "protocol/Receive.h"
+#include "protocol/ScaleFrame.h"
+#include "support/ScriptedLink.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+
+namespace {
+
+constexpr int File = 4;  // "Logo.dat"
+
+// The reply to 133: file, block count, block number, data count, data.
+QByteArray Block(int count, int block, const QByteArray& data, int file = File) {
+    QByteArray parameters;
+    parameters.append(char(file));
+    parameters.append(char(count & 0xFF)).append(char(count >> 8));
+    parameters.append(char(block & 0xFF)).append(char(block >> 8));
+    parameters.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
+    return BuildFrame(0x85, parameters + data);
+}
+
+const QByteArray NoSuchBlock = BuildFrame(0x46, QByteArray(1, char(File)));
+const QByteArray OpenReply = BuildFrame(0x80, {});
+
+struct Case {
+    const char* name;
+    QList<QByteArray> replies;  // one per request; missing ones are never answered
+    FileOutcome::Status status;
+    int blocks;
+    int blockCount;
+    QByteArray saved;
+};
+
+const QByteArray A("aaaa"), B("bbbb"), C("cc");
+
+const Case Cases[] = {
+    {"Whole", {Block(3, 1, A), Block(3, 2, B), Block(3, 3, C)},
+     FileOutcome::Status::Received, 3, 3, A + B + C},
+    {"NoSuchFile", {NoSuchBlock}, FileOutcome::Status::Absent, 0, -1, ""},
+    // A count of 0: the file ends where the scale answers "F".
+    {"UnknownLengthEndsAtF", {Block(0, 1, A), Block(0, 2, B), NoSuchBlock},
+     FileOutcome::Status::Received, 2, 0, A + B},
+    {"FBeforeTheLastBlock", {Block(3, 1, A), NoSuchBlock},
+     FileOutcome::Status::Incomplete, 1, 3, A},
+    {"NoReply", {Block(3, 1, A)}, FileOutcome::Status::Incomplete, 1, 3, A},
+    {"NoReplyAtAll", {}, FileOutcome::Status::Incomplete, 0, -1, ""},
+    {"AnotherBlock", {Block(3, 1, A), Block(3, 3, C)}, FileOutcome::Status::Incomplete, 1, 3, A},
+    {"AnotherFile", {Block(3, 1, A), Block(3, 2, B, 8)}, FileOutcome::Status::Incomplete, 1, 3, A},
+    {"AnotherCommand", {Block(3, 1, A), OpenReply}, FileOutcome::Status::Incomplete, 1, 3, A},
+    {"CountChanged", {Block(3, 1, A), Block(4, 2, B)}, FileOutcome::Status::Incomplete, 1, 3, A},
+    {"EmptyBlockInTheMiddle", {Block(3, 1, A), Block(3, 2, ""), Block(3, 3, C)},
+     FileOutcome::Status::Incomplete, 1, 3, A},
+    {"DataRunsPastTheFrame", {Block(3, 1, A), Block(3, 2, B).left(15)},
+     FileOutcome::Status::Incomplete, 1, 3, A},
+};
+
+class Reception : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(Reception, CountsAsReceivedOnlyWhenEveryBlockArrived) {
+    const Case& c = GetParam();
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    ScriptedLink link;
+    for (const QByteArray& reply : c.replies)
+        link.replies.append(QList<QByteArray>{reply});
+
+    const FileOutcome file = ReceiveFile(run, link, File, 50);
+
+    EXPECT_EQ(file.status, c.status);
+    EXPECT_EQ(file.blocks, c.blocks);
+    EXPECT_EQ(file.blockCount, c.blockCount);
+    EXPECT_EQ(file.bytes, c.saved.size());
+    EXPECT_EQ(file.Saved(), c.status != FileOutcome::Status::Incomplete);
+    // What arrived is kept, block after block, and nothing else.
+    EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Logo.dat"))), c.saved);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Logo.dat")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies,
+                         Reception,
+                         ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
