@@ -3,8 +3,8 @@
 #include <QScopeGuard>
 
 #include "data/DateTimeFormat.h"
-#include "data/FileIO.h"
 #include "data/Exports.h"
+#include "data/FileIO.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "link/SerialLink.h"

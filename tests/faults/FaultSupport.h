@@ -252,8 +252,9 @@ inline void ExpectServed(Op op,
         ASSERT_EQ(outcome.files.size(), EraseKinds.size());
         for (int i = 0; i < EraseKinds.size(); ++i) {
             EXPECT_EQ(outcome.files[i].kind, EraseKinds[i]);
-            EXPECT_EQ(outcome.files[i].status, i < expected.usable ? FileOutcome::Status::Erased
-                                                                   : FileOutcome::Status::Unanswered)
+            EXPECT_EQ(outcome.files[i].status, i < expected.usable
+                                                   ? FileOutcome::Status::Erased
+                                                   : FileOutcome::Status::Unanswered)
                 << "kind " << EraseKinds[i];
         }
     }
@@ -280,7 +281,8 @@ inline void ExpectEraseFollowsDownload(Op op,
     }
     EXPECT_EQ(ReadFile(file), scaleFile) << "the scale keeps what was not read completely";
     for (const QString& request : scale.Requests())
-        EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << request.toStdString();
+        EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81")))
+            << request.toStdString();
     ASSERT_EQ(run.outcomes.size(), 2);
     // A scale that cannot be reached again has nothing withheld to report.
     if (run.outcomes[1].reached) {

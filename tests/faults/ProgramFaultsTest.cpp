@@ -11,11 +11,21 @@
 //   DroppedConnection     --drop-after 1     ERASE 1, ERASE 8              exit 1: the first
 //                         (after 128)                                      scale's kinds are not
 //                                                                          erased; the second's are
+//   SalesCutShort         --silent-after 4   READ 8, ERASE 8               exit 1: the first
+//                         (block 3 of 5)                                   scale's sales are
+//                                                                          incomplete and kept in
+//                                                                          it; the second's erased
+//   ScaleKilled           killed in the      READ 8, ERASE 8               exit 1: what arrived is
+//                         middle of 5000                                   saved as whole rows, it
+//                         sales                                            is reported incomplete
 //
 // Bound: the pauses of the messages each scale shows plus the waits that run out (2000 ms),
 // plus a margin for start-up and a loaded machine.
 
+#include <signal.h>
 #include <QElapsedTimer>
+#include <QThread>
+#include <thread>
 
 #include "../app/ProgramSupport.h"
 
@@ -129,9 +139,84 @@ TEST(ProgramFaults, DroppedConnection) {
     EXPECT_TRUE(QFile::exists(dropping.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
-    EXPECT_TRUE(result.output.contains(Item(dropping) +
-                                       QStringLiteral(": erase file 1 unanswered, file 8 unanswered")))
+    EXPECT_TRUE(result.output.contains(
+        Item(dropping) + QStringLiteral(": erase file 1 unanswered, file 8 unanswered")))
         << result.output.toStdString();
     EXPECT_TRUE(result.output.contains(Item(sound) +
                                        QStringLiteral(": erase file 1 erased, file 8 erased")));
+}
+
+TEST(ProgramFaults, SalesCutShort) {
+    // 100 sales are five blocks; the scale answers 128, the date, blocks 1 and 2, then nothing.
+    Scale silent(QStringLiteral("127.0.9.106"));
+    Scale sound(QStringLiteral("127.0.9.107"));
+    ASSERT_TRUE(silent.Start({QStringLiteral("--silent-after"), QStringLiteral("4"),
+                              QStringLiteral("--sales"), QStringLiteral("100")}));
+    ASSERT_TRUE(sound.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    const QByteArray sales = ReadFile(silent.File(QStringLiteral("Transact.dat")));
+    ProgramFolder folder;
+    ListScales(folder, silent, sound);
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(
+        Item(silent) + QStringLiteral(": download file 8 incomplete: 2 of 5 blocks, 2048 bytes")))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(Item(silent) +
+                                       QStringLiteral(": erase file 8 kept: not read completely")));
+    EXPECT_TRUE(result.output.contains(Item(sound) + QStringLiteral(": erase file 8 erased")));
+    // The scale keeps every sale, and no erase command reached it.
+    EXPECT_EQ(ReadFile(silent.File(QStringLiteral("Transact.dat"))), sales);
+    for (const QString& request : silent.Requests())
+        EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81")));
+    EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
+    // What arrived is saved: 40 whole sales of the 2048 bytes.
+    EXPECT_EQ(folder.Read(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))
+                  .count("\r\n"),
+              1 + 40);
+}
+
+TEST(ProgramFaults, ScaleKilled) {
+    Scale dying(QStringLiteral("127.0.9.108"));
+    // 5000 sales are 245 blocks; each reply waits 20 ms, so the file takes seconds to read.
+    ASSERT_TRUE(dying.Start({QStringLiteral("--sales"), QStringLiteral("5000"),
+                             QStringLiteral("--delay"), QStringLiteral("20")}));
+    const QByteArray sales = ReadFile(dying.File(QStringLiteral("Transact.dat")));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), dying.Address().toLatin1() + "\r\n");
+
+    // Kills the scale once ten blocks have been asked for.
+    const qint64 pid = dying.Process().ProcessId();
+    std::thread killer([&] {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (dying.Requests().filter(QStringLiteral("F8 55 CE 06 00 85 08")).size() >= 10) {
+                ::kill(pid_t(pid), SIGKILL);
+                return;
+            }
+            QThread::msleep(5);
+        }
+    });
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    killer.join();
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_TRUE(
+        result.output.contains(Item(dying) + QStringLiteral(": download file 8 incomplete: ")))
+        << result.output.toStdString();
+    EXPECT_EQ(ReadFile(dying.File(QStringLiteral("Transact.dat"))), sales);
+    const QString name = QStringLiteral("Transact") + dying.Address();
+    const QByteArray received = folder.Read(name + QStringLiteral(".dat"));
+    // The tenth request followed the ninth block.
+    EXPECT_GE(received.size(), 9 * 1024);
+    EXPECT_LT(received.size(), sales.size());
+    EXPECT_TRUE(sales.startsWith(received));
+    const QByteArray csv = folder.Read(name + QStringLiteral(".csv"));
+    EXPECT_TRUE(csv.endsWith("\r\n"));
+    EXPECT_EQ(csv.count("\r\n"), 1 + received.size() / 50);
 }

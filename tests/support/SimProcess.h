@@ -23,6 +23,8 @@ public:
     // SIGTERM, then the exit code (-1 when it did not end by itself).
     int Stop();
     QByteArray ErrorOutput() { return process_.readAllStandardError(); }
+    // For a SIGKILL from another thread, as a scale that loses its power.
+    qint64 ProcessId() const { return process_.processId(); }
 
 private:
     // Empty when it runs, else why not.
