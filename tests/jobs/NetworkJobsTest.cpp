@@ -397,9 +397,11 @@ TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
     DownloadJob(run);
 
     ASSERT_EQ(run.outcomes.size(), 2);
-    // 128 and two blocks answered, then the connection is gone: the rest counts as missing.
+    // 128 and two blocks answered, then the connection is gone: neither file came whole.
     EXPECT_EQ(run.outcomes[0].files[0].bytes, 2048);
+    EXPECT_EQ(run.outcomes[0].files[0].status, FileOutcome::Status::Incomplete);
     EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::Incomplete);
+    EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Received);
     EXPECT_EQ(run.outcomes[1].files[0].bytes, 3000);
     EXPECT_EQ(run.outcomes[1].files[1].bytes, 100);
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(3000, 'l'));
