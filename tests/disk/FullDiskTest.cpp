@@ -13,8 +13,6 @@
 // nothing is uploaded from a cut file and no sales are erased after one (the scale's files are
 // as they were), and every file the run left under a final name is whole.
 
-#include <functional>
-
 #include "DiskSupport.h"
 #include "data/Conversions.h"
 
@@ -58,11 +56,8 @@ struct Case {
     QStringList scale;                     // the simulator's options beyond its address and folder
     QMap<QString, QByteArray> scaleFiles;  // what the scale holds before the run
     QString full;                          // the output the disk cannot hold
-    // The files that the run may leave whole, from what the scale held and the job arguments.
-    std::function<QMap<QString, QByteArray>(const QMap<QString, QByteArray>& scaleFiles,
-                                            const QStringList& arguments,
-                                            const QString& address)>
-        complete;
+    // Received files that fit, left whole: the local name and the scale's file it holds.
+    QMap<QString, QString> received;
 };
 
 QByteArray LogDat(const QStringList& arguments) {
@@ -72,56 +67,46 @@ QByteArray LogDat(const QStringList& arguments) {
     return log;
 }
 
-QMap<QString, QByteArray> AfterWrite(const QMap<QString, QByteArray>&,
-                                     const QStringList& arguments,
-                                     const QString&) {
-    // convert.log holds the size of the CSV, which is checked where the case is run.
-    return {{QStringLiteral("log.dat"), LogDat(arguments)}};
-}
-
 class FullDisk : public ::testing::TestWithParam<int> {};
 
+// In names, ADDRESS stands for the scale's address.
 const QList<Case>& Cases() {
     static const QList<Case> cases = [] {
-        const QByteArray products = ProductRecords(WideRow, 8000);
         const QByteArray scaleProducts = ProductRecords(WideRow, 3);
         QByteArray messages = "header\r\n";
         for (int i = 0; i < 5000; ++i)
             messages += QByteArray::fromStdString(Text) + ";";
         messages += "\r\n";
+        const auto products = QStringLiteral("Products.dat");
         return QList<Case>{
             {"Products",
              {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("CSV")},
              Csv(LongRow, 2000),
              {},
-             {{QStringLiteral("Products.dat"), scaleProducts}},
+             {{products, scaleProducts}},
              QStringLiteral("products.dat"),
-             AfterWrite},
+             {}},
             {"Additions",
              {QStringLiteral("WRITE"), QStringLiteral("101"), QStringLiteral("CSV")},
              Csv(LongRow, 2000),
              {},
-             {{QStringLiteral("Products.dat"), scaleProducts}},
+             {{products, scaleProducts}},
              QStringLiteral("products.add"),
-             AfterWrite},
+             {}},
             {"Messages",
              {QStringLiteral("WRITE"), QStringLiteral("5"), QStringLiteral("CSV")},
              messages,
              {},
              {{QStringLiteral("Text.dat"), QByteArray("old messages")}},
              QStringLiteral("text.dat"),
-             AfterWrite},
+             {}},
             {"ProductsCsv",
              {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")},
              {},
              {},
-             {{QStringLiteral("Products.dat"), products}},
+             {{products, ProductRecords(WideRow, 8000)}},
              QStringLiteral("Products.csv"),
-             [](const QMap<QString, QByteArray>& scale, const QStringList& arguments,
-                const QString&) -> QMap<QString, QByteArray> {
-                 return {{QStringLiteral("log.dat"), LogDat(arguments)},
-                         {QStringLiteral("Products.dat"), scale[QStringLiteral("Products.dat")]}};
-             }},
+             {{products, products}}},
             {"SalesCsv",
              {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
               QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")},
@@ -129,22 +114,14 @@ const QList<Case>& Cases() {
              {QStringLiteral("--sales"), QStringLiteral("12000")},
              {},
              QStringLiteral("TransactADDRESS.csv"),
-             [](const QMap<QString, QByteArray>& scale, const QStringList& arguments,
-                const QString& address) -> QMap<QString, QByteArray> {
-                 return {{QStringLiteral("log.dat"), LogDat(arguments)},
-                         {QStringLiteral("Transact") + address + QStringLiteral(".dat"),
-                          scale[QStringLiteral("Transact.dat")]}};
-             }},
+             {{QStringLiteral("TransactADDRESS.dat"), QStringLiteral("Transact.dat")}}},
             {"FileAsItComes",
              {QStringLiteral("READ"), QStringLiteral("4"), QStringLiteral("0")},
              {},
              {},
              {{QStringLiteral("Logo.dat"), QByteArray(2 * DiskSize, 'l')}},
              QStringLiteral("Logo.dat"),
-             [](const QMap<QString, QByteArray>&, const QStringList& arguments,
-                const QString&) -> QMap<QString, QByteArray> {
-                 return {{QStringLiteral("log.dat"), LogDat(arguments)}};
-             }},
+             {}},
         };
     }();
     return cases;
@@ -190,9 +167,12 @@ TEST_P(FullDisk, OutputIsRefusedWholeAndNothingIsLost) {
     scaleAfter.remove(QStringLiteral("DateTime.dat"));
     EXPECT_TRUE(scaleAfter == scaleBefore) << "the scale's files changed";
 
-    QMap<QString, QByteArray> complete = c.complete(scaleBefore, arguments, address);
+    QMap<QString, QByteArray> complete{{QStringLiteral("log.dat"), LogDat(arguments)}};
     if (!c.csv.isEmpty())
         complete.insert(QStringLiteral("convert.log"), QByteArray::number(c.csv.size()) + "\r\n");
+    for (auto file = c.received.begin(); file != c.received.end(); ++file)
+        complete.insert(QString(file.key()).replace(QStringLiteral("ADDRESS"), address),
+                        scaleBefore[file.value()]);
     EXPECT_FALSE(QFile::exists(QDir(disk.Left()).filePath(full)));
     ExpectNothingPartial(disk.Left(), complete);
 }
