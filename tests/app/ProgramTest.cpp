@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramSupport.h"
+#include "support/NetworkNamespace.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -281,6 +282,22 @@ TEST(Program, SecondRunAgainstAFolderInUseEndsAtOnce) {
     EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")), log);
     EXPECT_EQ(folder.Read(QStringLiteral("Transact_old.csv")), "earlier");
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
+
+    // As another user would be: in a user namespace of its own the first run's name cannot be
+    // read, which must not make it look dead. Its own network namespace keeps it off the network.
+    const QString unshare = FindTool("unshare");
+    const QStringList isolated = {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                  QStringLiteral("--net")};
+    if (!unshare.isEmpty() && RunTool(unshare, isolated + QStringList{QStringLiteral("true")}).ok) {
+        const ToolRun other =
+            RunTool(unshare, isolated +
+                                 QStringList{ProgramPath(), QStringLiteral("--console"),
+                                             QStringLiteral("--dir"), folder.Path()} +
+                                 arguments);
+        EXPECT_FALSE(other.ok);
+        EXPECT_TRUE(other.output.contains("is in use by another run")) << other.output.constData();
+        EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")), log);
+    }
 
     first.Type("1\n");
     EXPECT_EQ(first.Wait(), 0) << first.Output().toStdString();
