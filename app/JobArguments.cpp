@@ -33,7 +33,7 @@ QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSett
         if (!ParseInt32(std::string_view(kind.constData(), size_t(kind.size()))))
             return Fault(t + 1, kind, QStringLiteral("the kind is not a whole number"));
         if (ParseKind(kind) == -1)
-            return Fault(t + 1, kind, QStringLiteral("-1 is not a kind"));
+            return Fault(t + 1, kind, QStringLiteral("the kind reads as -1, which is no kind"));
         // Only the last date is sent, but a wrong one anywhere says the caller is confused.
         if (word == "READ" && ParseKind(kind) == 8 &&
             !TransactionDateFromText(arguments[t + 2], settings))

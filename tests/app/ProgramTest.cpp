@@ -188,7 +188,7 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
         {{QStringLiteral("FOO"), QStringLiteral("1"), QStringLiteral("2")},
          QStringLiteral("job argument 1 \"FOO\": not a job")},
         {{QStringLiteral("READ"), QStringLiteral("-1"), QStringLiteral("0")},
-         QStringLiteral("job argument 2 \"-1\": -1 is not a kind")},
+         QStringLiteral("job argument 2 \"-1\": the kind reads as -1")},
         {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("READ"),
           QStringLiteral("8"), QStringLiteral("31.02.2025")},
          QStringLiteral(
