@@ -3,6 +3,7 @@
 #include "tools/sim/RequestLog.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 
 namespace tarvonix {
 
@@ -13,8 +14,16 @@ constexpr char DiscoveryRequest[] = {'\xF8', '\x55', '\xCE', '\x01',
 
 }  // namespace
 
-DiscoveryResponder::DiscoveryResponder(QByteArray reply, RequestLog& log, QObject* parent)
-    : QObject(parent), reply_(std::move(reply)), log_(log) {
+DiscoveryResponder::DiscoveryResponder(QByteArray reply,
+                                       RequestLog& log,
+                                       int repeat,
+                                       int intervalMs,
+                                       QObject* parent)
+    : QObject(parent),
+      reply_(std::move(reply)),
+      log_(log),
+      repeat_(repeat),
+      intervalMs_(intervalMs) {
     QObject::connect(&listenSocket_, &QUdpSocket::readyRead, this,
                      [this] { ReadDatagrams(listenSocket_); });
     QObject::connect(&answerSocket_, &QUdpSocket::readyRead, this,
@@ -44,9 +53,18 @@ void DiscoveryResponder::ReadDatagrams(QUdpSocket& socket) {
             request.data() == QByteArrayView(DiscoveryRequest, sizeof DiscoveryRequest);
         log_.Write(link, request.data(), isDiscovery ? nullptr : "(not a discovery request)");
         if (isDiscovery)
-            answerSocket_.writeDatagram(reply_, request.senderAddress(),
-                                        quint16(request.senderPort()));
+            Answer(request.senderAddress(), quint16(request.senderPort()), repeat_);
     }
+}
+
+void DiscoveryResponder::Answer(const QHostAddress& to, quint16 port, int left) {
+    // Without an interval the answers go out in bursts, with the event loop turning between
+    // them so that the simulator still hears its requests and signals.
+    constexpr int Burst = 256;
+    for (int i = 0; i < (intervalMs_ > 0 ? 1 : Burst) && left > 0; ++i, --left)
+        answerSocket_.writeDatagram(reply_, to, port);
+    if (left > 0)
+        QTimer::singleShot(intervalMs_, this, [this, to, port, left] { Answer(to, port, left); });
 }
 
 }  // namespace tarvonix

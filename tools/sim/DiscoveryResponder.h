@@ -14,12 +14,19 @@ class RequestLog;
 // program tells the scales apart.
 class DiscoveryResponder : public QObject {
 public:
-    DiscoveryResponder(QByteArray reply, RequestLog& log, QObject* parent = nullptr);
+    // Each request is answered `repeat` times, `intervalMs` apart: a device that floods the
+    // program, or one that never stops answering.
+    DiscoveryResponder(QByteArray reply,
+                       RequestLog& log,
+                       int repeat = 1,
+                       int intervalMs = 0,
+                       QObject* parent = nullptr);
 
     bool Listen(const QHostAddress& answerFrom, quint16 port, QString& error);
 
 private:
     void ReadDatagrams(QUdpSocket& socket);
+    void Answer(const QHostAddress& to, quint16 port, int left);
 
     QUdpSocket listenSocket_;
     // Bound to the scale's own address and the same port: answers go out through it, so their
@@ -27,6 +34,8 @@ private:
     QUdpSocket answerSocket_;
     QByteArray reply_;
     RequestLog& log_;
+    int repeat_;
+    int intervalMs_;
 };
 
 }  // namespace tarvonix

@@ -42,6 +42,11 @@ FaultDecision FaultSession::Apply(QByteArrayView request, QByteArray reply) {
     if (dropped_ || (options_.silentAfter >= 0 && requests_ > options_.silentAfter))
         return {};
     FaultDecision decision;
+    if (options_.streamAfter >= 0 && requests_ > options_.streamAfter) {
+        decision.stream = true;
+        dropped_ = true;  // nothing is answered after the stream has begun
+        return decision;
+    }
     if (options_.misnumberAfter >= 0 && requests_ > options_.misnumberAfter)
         reply = Misnumbered(reply);
     if (options_.garbageAfter >= 0 && requests_ > options_.garbageAfter && !reply.isEmpty()) {

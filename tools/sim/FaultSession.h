@@ -12,15 +12,18 @@ struct FaultOptions {
     int dropAfter = -1;
     int garbageAfter = -1;
     int misnumberAfter = -1;
+    int streamAfter = -1;
     quint32 seed = 0;
     int delayMs = 0;
     bool split = false;
+    int splitGapMs = 50;
 };
 
 // What a link does with one request.
 struct FaultDecision {
     QByteArray reply;         // empty: send nothing
     bool closeAfter = false;  // end the connection once the reply is out
+    bool stream = false;      // instead of a reply, bytes without end until the link ends
 };
 
 // Counts the requests of one exchange and applies the faults to their replies. An exchange

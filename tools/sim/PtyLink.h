@@ -31,6 +31,7 @@ protected:
     void WriteBytes(const QByteArray& bytes) override;
     bool CanClose() const override { return false; }
     void CloseLink() override {}
+    qint64 PendingBytes() const override { return output_.size(); }
 
 private:
     void ReadAvailable();

@@ -10,7 +10,9 @@ namespace tarvonix {
 
 namespace {
 
-constexpr qint64 SplitGapMs = 50;
+// A streaming scale keeps this much on its way, written in pieces of the second size.
+constexpr qint64 StreamBacklog = 1 << 20;
+constexpr qsizetype StreamPiece = 1 << 16;
 
 }  // namespace
 
@@ -43,6 +45,10 @@ void SimLink::ReceiveBytes(QByteArrayView bytes) {
         }
         log_.Write(name_, request);
         FaultDecision decision = faults_.Apply(request, scale_.Answer(request));
+        if (decision.stream) {
+            StartStream();
+            continue;
+        }
         decision.closeAfter = decision.closeAfter && CanClose();
         const qint64 due = clock_.elapsed() + options_.delayMs;
         QByteArray& reply = decision.reply;
@@ -51,13 +57,32 @@ void SimLink::ReceiveBytes(QByteArrayView bytes) {
             const qsizetype first =
                 std::min(std::max<qsizetype>(reply.size() / 2, 5), reply.size() - 1);
             Schedule(due, reply.left(first), false);
-            Schedule(due + SplitGapMs, reply.mid(first), decision.closeAfter);
+            Schedule(due + options_.splitGapMs, reply.mid(first), decision.closeAfter);
         } else {
             Schedule(due, std::move(reply), decision.closeAfter);
         }
         if (decision.closeAfter)
             closed_ = true;
     }
+}
+
+void SimLink::StartStream() {
+    if (streamTimer_.isActive())
+        return;
+    WriteBytes(QByteArray::fromHex("F855CEFFFF"));
+    QObject::connect(&streamTimer_, &QTimer::timeout, this, [this] {
+        if (closed_) {
+            streamTimer_.stop();
+            return;
+        }
+        while (PendingBytes() < StreamBacklog) {
+            QByteArray piece(StreamPiece, Qt::Uninitialized);
+            for (char& byte : piece)
+                byte = char(random_() & 0xFF);
+            WriteBytes(piece);
+        }
+    });
+    streamTimer_.start(1);
 }
 
 void SimLink::Schedule(qint64 dueMs, QByteArray bytes, bool closeAfter) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <random>
 
 namespace tarvonix {
 
@@ -37,6 +38,8 @@ protected:
     virtual bool CanClose() const = 0;
     // Ends the connection once what was written has gone out.
     virtual void CloseLink() = 0;
+    // Bytes written that have not gone out yet.
+    virtual qint64 PendingBytes() const = 0;
 
 private:
     struct Piece {
@@ -47,6 +50,7 @@ private:
 
     void Schedule(qint64 dueMs, QByteArray bytes, bool closeAfter);
     void SendDuePieces();
+    void StartStream();
 
     QString name_;
     SimulatedScale& scale_;
@@ -56,6 +60,8 @@ private:
     RequestGatherer gatherer_;
     QElapsedTimer clock_;
     QTimer timer_;
+    QTimer streamTimer_;
+    std::mt19937 random_;
     std::deque<Piece> outbox_;
     bool closed_ = false;
 };

@@ -37,6 +37,8 @@ QString SimHelpText() {
         "  --discovery-length N bytes in the discovery answer (default 34); from 19 bytes on\n"
         "                       it is a whole frame, shorter answers are cut from one\n"
         "  --mode M             the mode byte at offset 16 of the answer (default 1)\n"
+        "  --discovery-repeat N answer each discovery request N times (default 1)\n"
+        "  --discovery-interval MS  that many milliseconds apart (default 0: at once)\n"
         "  --serial PATH        also serve a pseudo-terminal in raw mode; PATH becomes a\n"
         "                       symbolic link to its other side (removed at exit)\n"
         "  --baud B             pace the serial output at B baud, 10 bits per byte\n"
@@ -78,11 +80,15 @@ QString SimHelpText() {
         "                       (0: at once); a serial line keeps quiet until the next 128\n"
         "  --split              send each reply in two pieces 50 ms apart; the first holds\n"
         "                       at least the header and the length field\n"
+        "  --split-gap MS       the pause between those pieces (default 50)\n"
         "  --garbage-after N    answer with random bytes after the N-th request, as many as\n"
         "                       the right reply, never starting with the frame header\n"
         "  --seed S             seed of those bytes; each exchange starts the same sequence\n"
         "  --misnumber-after N  after the N-th request, a block read with 133 names the next\n"
         "                       block number in an otherwise sound reply\n"
+        "  --stream-after N     answer the request after the N-th with bytes without end: a\n"
+        "                       frame header whose length field claims 65535 bytes, then\n"
+        "                       random bytes, until the connection ends\n"
         "  --delay MS           wait MS milliseconds before every reply\n"
         "\n"
         "  --log FILE           one line per request received: time, link, frame in hex\n"
@@ -111,8 +117,10 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
                block = valued("block"), sales = valued("sales"), refuse = valued("refuse"),
                silentAfter = valued("silent-after"), dropAfter = valued("drop-after"),
                garbageAfter = valued("garbage-after"), seed = valued("seed"),
-               misnumberAfter = valued("misnumber-after"),
-               delay = valued("delay"), log = valued("log");
+               misnumberAfter = valued("misnumber-after"), streamAfter = valued("stream-after"),
+               splitGap = valued("split-gap"), discoveryRepeat = valued("discovery-repeat"),
+               discoveryInterval = valued("discovery-interval"), delay = valued("delay"),
+               log = valued("log");
     const auto noTcp = flag("no-tcp"), discovery = flag("discovery"), split = flag("split"),
                help = flag("help");
 
@@ -153,6 +161,10 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
         !number(dropAfter, 0, IntMax, o.faults.dropAfter) ||
         !number(garbageAfter, 0, IntMax, o.faults.garbageAfter) ||
         !number(misnumberAfter, 0, IntMax, o.faults.misnumberAfter) ||
+        !number(streamAfter, 0, IntMax, o.faults.streamAfter) ||
+        !number(splitGap, 0, 600000, o.faults.splitGapMs) ||
+        !number(discoveryRepeat, 1, 10000000, o.discoveryRepeat) ||
+        !number(discoveryInterval, 0, 600000, o.discoveryIntervalMs) ||
         !number(seed, 0, 0xFFFFFFFFLL, seedValue) || !number(delay, 0, 600000, o.faults.delayMs))
         return parsed;
     o.faults.seed = quint32(seedValue);

@@ -14,6 +14,8 @@ struct SimOptions {
     quint16 port = 5001;
     bool tcp = true;
     bool discovery = false;
+    int discoveryRepeat = 1;      // answers to each discovery request
+    int discoveryIntervalMs = 0;  // between them
     QString serialPath;
     int baud = 0;
     QString filesDir;  // empty: a temporary folder for this run

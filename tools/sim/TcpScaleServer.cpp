@@ -4,9 +4,13 @@
 
 #include <QTcpSocket>
 
+#include <limits>
+
 namespace tarvonix {
 
 namespace {
+
+constexpr qint64 StreamBacklogEnded = std::numeric_limits<qint64>::max();
 
 class TcpLink : public SimLink {
 public:
@@ -40,6 +44,11 @@ protected:
     }
     bool CanClose() const override { return true; }
     void CloseLink() override { socket_->disconnectFromHost(); }
+    qint64 PendingBytes() const override {
+        // A connection that ended takes nothing more.
+        return socket_->state() == QAbstractSocket::ConnectedState ? socket_->bytesToWrite()
+                                                                   : StreamBacklogEnded;
+    }
 
 private:
     QTcpSocket* socket_;

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<DiscoveryResponder> discovery;
     if (options.discovery) {
         discovery = std::make_unique<DiscoveryResponder>(
-            SimulatedScale::DiscoveryReply(options.scale.mode, options.scale.discoveryLength), log);
+            SimulatedScale::DiscoveryReply(options.scale.mode, options.scale.discoveryLength), log,
+            options.discoveryRepeat, options.discoveryIntervalMs);
         if (!discovery->Listen(options.address, options.port, error))
             return Fail(QStringLiteral("UDP port %1: %2").arg(options.port).arg(error));
     }
