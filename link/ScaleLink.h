@@ -20,8 +20,11 @@ public:
     // passes; a serial line reads once with its own time-outs.
     virtual QByteArray ReadOnce(QDeadlineTimer bound) = 0;
     // The next piece of a reply that came in parts: returns at the first bytes, or empty once
-    // `bound` passes.
+    // `bound` passes. Only asked of a link that frames replies by their length field.
     virtual QByteArray ReadMore(QDeadlineTimer bound) = 0;
+    // Whether a reply is whole once its length field is satisfied (TCP), rather than when the
+    // line falls quiet (serial).
+    virtual bool FramesByLength() const { return true; }
     // A broken link stays broken: it writes nothing and every read returns empty at once.
     virtual bool IsBroken() const = 0;
     // Called when a reply did not come in time: a link that can end the exchange does, and is

@@ -19,11 +19,8 @@ QByteArray SerialLink::ReadOnce(QDeadlineTimer) {
     return data;
 }
 
-QByteArray SerialLink::ReadMore(QDeadlineTimer bound) {
-    QByteArray data;
-    if (ReadPortPiece(data, int(bound.remainingTime())) == PortReadFailed)
-        return {};
-    return data;
+QByteArray SerialLink::ReadMore(QDeadlineTimer) {
+    return {};
 }
 
 bool SerialLink::IsBroken() const {

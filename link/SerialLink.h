@@ -12,7 +12,9 @@ public:
     bool Write(QByteArrayView frame) override;
     // One ReadPort, whatever `bound` says: its own time-outs end it.
     QByteArray ReadOnce(QDeadlineTimer bound) override;
+    // Nothing: a serial reply ends where the line falls quiet, so there is no more to it.
     QByteArray ReadMore(QDeadlineTimer bound) override;
+    bool FramesByLength() const override { return false; }
     // The port is not open.
     bool IsBroken() const override;
 };

@@ -154,18 +154,6 @@ int ReadPort(QByteArray& data) {
     return int(data.size());
 }
 
-int ReadPortPiece(QByteArray& data, int waitMs) {
-    data.clear();
-    QSerialPort* port = OpenedPort();
-    if (!port)
-        return PortReadFailed;
-    bool failed = false;
-    if (port->bytesAvailable() == 0 && !WaitForBytes(port, std::max(waitMs, 0), failed))
-        return failed ? PortReadFailed : 0;
-    data = port->read(PortChunkSize);
-    return int(data.size());
-}
-
 void DiscardPortInput() {
     if (QSerialPort* port = OpenedPort()) {
         port->clear(QSerialPort::Input);

@@ -35,9 +35,6 @@ bool IsPortOpen();
 
 // Drops the bytes received and not yet read.
 void DiscardPortInput();
-// Whatever arrives within `waitMs`, returning at the first bytes: the rest of a reply that
-// paused. Same results as ReadPort.
-int ReadPortPiece(QByteArray& data, int waitMs);
 
 // The device that "COMn" opens: /dev/ttyS(n-1) unless [Ports] COMn of the settings maps it.
 // Empty when the name is disabled (an empty value) or n is outside 1..9.

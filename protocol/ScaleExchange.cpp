@@ -43,12 +43,12 @@ qsizetype MissingFrameBytes(QByteArrayView received) {
 
 QByteArray ReadReply(ScaleLink& link, QDeadlineTimer bound) {
     QByteArray reply = link.ReadOnce(bound);
-    while (!reply.isEmpty() && MissingFrameBytes(reply) > 0 && !bound.hasExpired() &&
-           !link.IsBroken()) {
-        const QByteArray piece = link.ReadMore(std::min(bound, QDeadlineTimer(ReplyPieceGapMs)));
-        if (piece.isEmpty())
-            break;
-        reply += piece;
+    if (!link.FramesByLength())
+        return reply;
+    while (!reply.isEmpty() && MissingFrameBytes(reply) > 0) {
+        if (bound.hasExpired() || link.IsBroken())
+            return {};
+        reply += link.ReadMore(bound);
     }
     return reply;
 }

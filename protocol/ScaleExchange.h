@@ -11,8 +11,6 @@ class TcpLink;
 
 // No wait for one reply lasts longer, so a silent scale never hangs a run.
 inline constexpr int ReplyWaitMs = 2000;
-// A reply that came in part gets this long after each piece for the rest to follow.
-inline constexpr int ReplyPieceGapMs = 200;
 
 // Sends the frame of `command` and RequestBuffer's indexes 1..n, after dropping the bytes that
 // already wait on the link, so that a late answer to an earlier request is not taken for this
@@ -27,9 +25,11 @@ qint64 SendFrameSerial(quint8 command, qsizetype parameterCount);
 // hold the length field still begin a frame if they match the header so far.
 qsizetype MissingFrameBytes(QByteArrayView received);
 
-// One reply: the link's reply read, then, while it is a frame the length field says is not
-// whole, the next pieces, each within 200 ms of the last and never past `bound`. A wrong
-// length field thus costs 200 ms at most, and what arrived is judged as it is.
+// One reply. Over a link that frames replies by their length field (TCP) the pieces of a frame
+// are gathered until the length field is satisfied, whenever they come within `bound`; a frame
+// still short when `bound` passes, or when the link breaks, is no reply at all. A serial line's
+// read ends with the line's quiet gap, and what it got is judged as it came. Bytes that do not
+// begin a frame are judged as they came.
 QByteArray ReadReply(ScaleLink& link, QDeadlineTimer bound = QDeadlineTimer(ReplyWaitMs));
 
 // Reads again while nothing has arrived and `limitMs` have not passed since the call, which

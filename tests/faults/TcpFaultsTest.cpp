@@ -20,7 +20,9 @@
 //   Misnumber --misnumber-after k-1 downloads only: the reply to block request k names the
 //                                  next block, a sound frame that answers another request
 // and, since they touch every reply, once per operation with k the open command:
-//   Split    --split               every reply in two pieces 50 ms apart
+//   Split    --split --split-gap g every reply in two pieces g ms apart, for g 50, 300 and 1500:
+//                                  the pieces of a frame may come at any time within the reply
+//                                  bound, so each reply is whole
 //   Delay    --delay 2500          every reply 500 ms after the 2000 ms wait has run out
 //
 // Expected. "Lost" is the first request left without a reply: k for Silent and Drop, the open
@@ -51,7 +53,7 @@
 // are one of those ways: "Ошибка подключения к весам: " and nothing else for that scale.
 //
 // Time: each run must end within its bound, computed from the waits that run out (2000 ms
-// each), the pieces of split replies (50 ms each) and the pauses (zero here), plus a margin
+// each), the pieces of split replies (their gap each) and the pauses (zero here), plus a margin
 // for a loaded machine.
 
 #include "FaultSupport.h"
@@ -104,7 +106,8 @@ std::vector<Case> MatrixCases() {
             for (const int k : {first, first + 1, first + 2})
                 add(op, Fault::Misnumber, k);
         }
-        add(op, Fault::Split, 1);
+        for (const int gap : {50, 300, 1500})
+            add(op, Fault::Split, gap);
         add(op, Fault::Delay, 1);
     }
     return cases;
@@ -127,7 +130,7 @@ QStringList FaultArguments(Op op, Fault fault, int k) {
                     QStringLiteral("%1:%2").arg(file).arg(k - FirstFrameRequest(op) + 1)};
         }
         case Fault::Split:
-            return {QStringLiteral("--split")};
+            return {QStringLiteral("--split"), QStringLiteral("--split-gap"), QString::number(k)};
         case Fault::Delay:
             return {QStringLiteral("--delay"), QString::number(Delay)};
         case Fault::Misnumber:
@@ -201,7 +204,7 @@ TEST_P(FaultMatrix, EndsInTimeAndSaysWhatHappened) {
 
     // Each wait that runs out costs one bound; each split reply its gap; the pauses are zero.
     const qint64 bound =
-        qint64(p.waits) * ReplyWaitMs + (c.fault == Fault::Split ? p.requests * SplitGap : 0);
+        qint64(p.waits) * ReplyWaitMs + (c.fault == Fault::Split ? p.requests * c.k : 0);
     EXPECT_LE(elapsed, bound + Margin);
     ASSERT_EQ(run.outcomes.size(), 1);
     ExpectServed(c.op, run, error, view.steps, run.outcomes[0], p.expected, scaleFile,

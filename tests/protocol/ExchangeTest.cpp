@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "link/ScaleLink.h"
-#include "support/ScriptedLink.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
+#include "support/ScriptedLink.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -35,52 +35,59 @@ TEST(ScaleExchange, StaleBytesAreDroppedBeforeTheRequest) {
 TEST(ScaleExchange, GathersAFrameFromPieces) {
     struct Case {
         const char* name;
-        QList<QByteArray> pieces;
+        QList<QByteArray> pieces;  // an empty piece is a read that found nothing
         QByteArray reply;
-        int reads;
     };
+    const QByteArray promisingMore = Hex("F855CE1A00 85 01 0100 0100 0300 414243 0000");
     const Case cases[] = {
-        {"whole at once", {Block}, Block, 1},
-        {"two pieces", {Block.first(9), Block.sliced(9)}, Block, 2},
-        {"cut inside the header", {Block.first(2), Block.sliced(2, 5), Block.sliced(7)}, Block, 3},
-        // The length field promises 16 bytes more than ever come: after one silent wait the
-        // bytes are judged as they are.
-        {"wrong length field",
-         {Hex("F855CE1A00 85 01 0100 0100 0300 414243 0000"), {}},
-         Hex("F855CE1A00 85 01 0100 0100 0300 414243 0000"),
-         2},
+        {"whole at once", {Block}, Block},
+        {"two pieces", {Block.first(9), Block.sliced(9)}, Block},
+        {"cut inside the header", {Block.first(2), Block.sliced(2, 5), Block.sliced(7)}, Block},
+        // Pieces may come at any time within the bound, however long the pause between them.
+        {"pauses between pieces", {Block.first(6), {}, {}, {}, Block.sliced(6)}, Block},
+        // The length field promises 16 bytes more than ever come: no reply at all.
+        {"wrong length field", {promisingMore}, {}},
         {"length field promising less",
          {Hex("F855CE0100 85 01 0100 0100"), Hex("EE")},
-         Hex("F855CE0100 85 01 0100 0100"),
-         1},
-        {"not a frame", {Hex("0102"), Hex("0304")}, Hex("0102"), 1},
-        {"nothing", {}, {}, 1},
+         Hex("F855CE0100 85 01 0100 0100")},
+        {"not a frame", {Hex("0102"), Hex("0304")}, Hex("0102")},
+        {"nothing", {}, {}},
     };
     for (const Case& c : cases) {
         ScriptedLink link;
         link.waiting = c.pieces;
-        EXPECT_EQ(ReadReply(link).toHex(' '), c.reply.toHex(' ')) << c.name;
-        EXPECT_EQ(link.reads, c.reads) << c.name;
+        EXPECT_EQ(ReadReply(link, QDeadlineTimer(300)).toHex(' '), c.reply.toHex(' ')) << c.name;
     }
 }
 
-TEST(ScaleExchange, EachPieceWaitsAtMost200MsAndNeverPastTheBound) {
+TEST(ScaleExchange, AFrameStillShortAtTheBoundOrTheBreakIsNoReply) {
     ScriptedLink link;
-    link.waiting = {Block.first(6), Block.sliced(6, 3), Block.sliced(9)};
+    link.waiting = {Block.first(6), Block.sliced(6)};
+    EXPECT_TRUE(ReadReply(link, QDeadlineTimer(0)).isEmpty());
+
+    // Each further piece may take the rest of the bound, never more.
+    link.waiting = {Block.first(6), Block.sliced(6)};
     EXPECT_EQ(ReadReply(link, QDeadlineTimer(2000)), Block);
-    ASSERT_EQ(link.moreBoundsMs.size(), 2);
-    for (qint64 bound : link.moreBoundsMs)
-        EXPECT_LE(bound, ReplyPieceGapMs);
-
-    link.waiting = {Block.first(6), Block.sliced(6)};
-    link.moreBoundsMs.clear();
-    EXPECT_EQ(ReadReply(link, QDeadlineTimer(120)), Block);
     ASSERT_EQ(link.moreBoundsMs.size(), 1);
-    EXPECT_LE(link.moreBoundsMs[0], 120);
+    EXPECT_LE(link.moreBoundsMs[0], 2000);
+    EXPECT_GT(link.moreBoundsMs[0], 200);
 
-    // Once the bound has passed, what arrived is the reply.
-    link.waiting = {Block.first(6), Block.sliced(6)};
-    EXPECT_EQ(ReadReply(link, QDeadlineTimer(0)), Block.first(6));
+    // The scale closes the connection after half a frame.
+    struct Closing : ScriptedLink {
+        QByteArray ReadOnce(QDeadlineTimer) override {
+            broken = true;
+            return Block.first(6);
+        }
+    } closing;
+    EXPECT_TRUE(ReadReply(closing, QDeadlineTimer(60000)).isEmpty());
+}
+
+TEST(ScaleExchange, ASerialReplyIsJudgedAsTheReadGotIt) {
+    ScriptedLink line;
+    line.byLength = false;
+    line.waiting = {Block.first(9), Block.sliced(9)};
+    EXPECT_EQ(ReadReply(line, QDeadlineTimer(2000)), Block.first(9));
+    EXPECT_EQ(line.reads, 1);
 }
 
 TEST(ScaleExchange, AwaitReplyReadsAgainUntilSomethingArrives) {

@@ -17,6 +17,7 @@ public:
     QList<qint64> moreBoundsMs;
     int reads = 0;
     bool broken = false;
+    bool byLength = true;  // false: a serial line, whose replies end where it falls quiet
 
     void DiscardInput() override { waiting.clear(); }
     bool Write(QByteArrayView frame) override {
@@ -33,6 +34,7 @@ public:
         return Next();
     }
     bool IsBroken() const override { return broken; }
+    bool FramesByLength() const override { return byLength; }
 
 private:
     QByteArray Next() {
