@@ -4,6 +4,7 @@
 #include "link/SerialPort.h"
 #include "link/USock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -50,6 +51,10 @@ constexpr char DiscoveryRequest[] = {'\xF8', '\x55', '\xCE', '\x01',
 constexpr qint64 ReceiveBufferSize = 16384;
 constexpr unsigned long AnswerPauseMs = 2000;
 constexpr int ReceiveWaitMs = 1500;
+// A device that answers without end cannot hold the pass: an interface's answers are taken for
+// at most this long and up to this many.
+constexpr int MaxAnsweringMs = 10000;
+constexpr int MaxAnswers = 256;
 constexpr char SingleHostMask[] = "255.255.255.255";
 
 struct FoundScale {
@@ -117,7 +122,14 @@ void SearchInterface(const QString& ip,
     socket.writeDatagram(DiscoveryRequest, sizeof DiscoveryRequest, QHostAddress(broadcast),
                          DiscoveryPort);
     QThread::msleep(AnswerPauseMs);
-    for (;;) {
+    const QDeadlineTimer answering(MaxAnsweringMs);
+    for (int answers = 0;; ++answers) {
+        if (answers == MaxAnswers || answering.hasExpired()) {
+            log(QStringLiteral("*** Answers Limit Reached: %1 Answers in %2 ms")
+                    .arg(answers)
+                    .arg(MaxAnsweringMs - answering.remainingTime()));
+            break;
+        }
         QByteArray data;
         QString sender;
         if (socket.hasPendingDatagrams() || socket.waitForReadyRead(ReceiveWaitMs)) {

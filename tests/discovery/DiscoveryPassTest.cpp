@@ -237,12 +237,25 @@ const ScaleNetwork Networks[] = {
     {"tvx2", "tvx3", "10.72.0.1", "10.72.0.255", {{"10.72.0.2", "1"}, {"10.72.0.3", "2"}}},
     {"tvx4", "tvx5", "10.73.0.1", "10.73.0.255", {{"10.73.0.2", "7"}}},
 };
+// Two networks whose devices never stop answering: one floods, one answers every 400 ms.
+const ScaleNetwork FloodedNetworks[] = {
+    {"tvx0", "tvx1", "10.74.0.1", "10.74.0.255", {{"10.74.0.2", "1"}}},
+    {"tvx2", "tvx3", "10.75.0.1", "10.75.0.255", {{"10.75.0.2", "1"}}},
+};
+const QStringList FloodOptions[] = {
+    {QStringLiteral("--discovery-repeat"), QStringLiteral("1000000")},
+    {QStringLiteral("--discovery-repeat"), QStringLiteral("1000"),
+     QStringLiteral("--discovery-interval"), QStringLiteral("400")},
+};
 constexpr char NetworkVariable[] = "TARVONIX_DISCOVERY_NETWORK";
+constexpr char FloodVariable[] = "TARVONIX_DISCOVERY_FLOOD";
 constexpr char ScalesReadyLine[] = "scales ready\n";
 
 // Stage 2: one network's scales, served until the program's side closes this copy's input.
 void ServeOneNetwork() {
-    const ScaleNetwork& network = Networks[qEnvironmentVariableIntValue(NetworkVariable)];
+    const int index = qEnvironmentVariableIntValue(NetworkVariable);
+    const bool flooded = qEnvironmentVariableIsSet(FloodVariable);
+    const ScaleNetwork& network = flooded ? FloodedNetworks[index] : Networks[index];
     ASSERT_TRUE(AwaitLink(network.scaleEnd));
     ASSERT_TRUE(RunIp("link set lo up"));
     for (const auto& [address, mode] : network.scales) {
@@ -254,8 +267,10 @@ void ServeOneNetwork() {
     for (const auto& [address, mode] : network.scales) {
         running.push_back(std::make_unique<SimProcess>());
         ASSERT_TRUE(running.back()->Start(
-            {QStringLiteral("--discovery"), QStringLiteral("--no-tcp"), QStringLiteral("--address"),
-             QLatin1String(address), QStringLiteral("--mode"), QLatin1String(mode)}));
+            QStringList{QStringLiteral("--discovery"), QStringLiteral("--no-tcp"),
+                        QStringLiteral("--address"), QLatin1String(address),
+                        QStringLiteral("--mode"), QLatin1String(mode)} +
+            (flooded ? FloodOptions[index] : QStringList{})));
     }
     std::fputs(ScalesReadyLine, stdout);
     std::fflush(stdout);
@@ -360,6 +375,69 @@ TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
             return;
         case 1:
             SearchThreeNetworks();
+            return;
+        default:
+            ServeOneNetwork();
+    }
+}
+
+// Stage 1, the program's side of two networks whose devices answer without end: each
+// interface takes answers for at most 10 s and at most 256 of them, says so in "Tvt.log" once,
+// and the pass ends as usual.
+void SearchFloodedNetworks() {
+    ASSERT_TRUE(SetHostName("10.74.0.1"));
+    ASSERT_TRUE(RunIp("link set lo up"));
+    NamespaceCopy copies[std::size(FloodedNetworks)];
+    for (size_t i = 0; i < std::size(FloodedNetworks); ++i) {
+        const ScaleNetwork& network = FloodedNetworks[i];
+        ASSERT_TRUE(
+            RunIp(QStringLiteral("link add %1 type veth peer name %2")
+                      .arg(QLatin1String(network.programEnd), QLatin1String(network.scaleEnd))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(NetworkVariable), QString::number(i));
+        environment.insert(QString::fromLatin1(FloodVariable), QStringLiteral("1"));
+        ASSERT_TRUE(copies[i].Start(2, environment));
+        ASSERT_TRUE(copies[i].HandOver(QLatin1String(network.scaleEnd)));
+        ASSERT_TRUE(RunIp(
+            QStringLiteral("addr add %1/24 brd + dev %2")
+                .arg(QLatin1String(network.programAddress), QLatin1String(network.programEnd))));
+        ASSERT_TRUE(RunIp(QStringLiteral("link set %1 up").arg(QLatin1String(network.programEnd))));
+    }
+    for (NamespaceCopy& copy : copies)
+        ASSERT_TRUE(copy.AwaitLine(ScalesReadyLine));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    StartScalesThread(folder.path(), {});
+    const auto [done, elapsedMs] = RunOnePass(60000);
+    for (NamespaceCopy& copy : copies)
+        copy.CloseInput();
+    ASSERT_TRUE(done) << "the pass never set SearchDone";
+    // The pause, then at most 10 s of answers; a margin for a loaded machine.
+    EXPECT_LT(elapsedMs, 2000 + 10000 + 8000);
+
+    const QStringList log = ReadThreadLog(folder.path());
+    const QStringList limits = log.filter(QStringLiteral("*** Answers Limit Reached"));
+    ASSERT_EQ(limits.size(), 2) << log.join(u'\n').toStdString();
+    // The flood reaches the count, the slow device the time.
+    EXPECT_EQ(limits.filter(QStringLiteral(": 256 Answers in ")).size(), 1);
+    EXPECT_EQ(
+        log.filter(QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=10.74")).size(),
+        256);
+    EXPECT_LT(
+        log.filter(QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=10.75")).size(),
+        256);
+    EXPECT_LE(ScaleAddresses.size(), 2 * 256);
+}
+
+TEST(DiscoveryPass, DevicesThatAnswerWithoutEndCannotHoldThePass) {
+    EnsureApplication();
+    switch (NamespaceStage()) {
+        case 0:
+            RunCurrentTestInNamespace();
+            return;
+        case 1:
+            SearchFloodedNetworks();
             return;
         default:
             ServeOneNetwork();
