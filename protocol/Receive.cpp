@@ -73,7 +73,7 @@ qint64 DownloadScale(JobRun& run,
             SendTransactionDate(run, link);
         FileOutcome file{kind, FileOutcome::Status::Incomplete};
         try {
-            file = ReceiveFile(run, link, kind, pace.receiveWaitMs);
+            ReceiveFile(run, link, kind, pace.receiveWaitMs, file);
             result = file.bytes;
             // Whatever came is converted, also when the file is incomplete: its outcome says so.
             if (kind == ProductsKind) {
@@ -154,10 +154,16 @@ void EraseScale(JobRun& run,
 }  // namespace
 
 FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs) {
-    FileOutcome received{fileNumber, FileOutcome::Status::Skipped};
+    FileOutcome received;
+    ReceiveFile(run, link, fileNumber, waitMs, received);
+    return received;
+}
+
+void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileOutcome& received) {
+    received = FileOutcome(fileNumber, FileOutcome::Status::Skipped);
     const char* name = ScaleFileName(fileNumber);
     if (!name)
-        return received;
+        return;
     // Made under a temporary name: a run killed during the reception leaves the old file as it
     // was, never a part of the new one under its name.
     OutputFile file(WorkingFilePath(run.workingFolder, QString::fromLatin1(name)));
@@ -211,7 +217,6 @@ FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs
             break;
     }
     file.Commit();
-    return received;
 }
 
 qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber) {

@@ -20,6 +20,8 @@ class TcpLink;
 // malformed or "F" reply, or one for another file, block or block count, ends it, and what
 // arrived before stays. Throws FileError when the file cannot be written.
 FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs);
+// The same into `received`, which tells how far the reception got also when it throws.
+void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileOutcome& received);
 qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber);
 qint64 ReceiveFileSerial(JobRun& run, int fileNumber);
 
