@@ -85,13 +85,20 @@ std::string_view LineReader::ReadLine() {
             size_t lineEnd = at;
             if (lineEnd > begin_ && buffer_[lineEnd - 1] == '\r')
                 --lineEnd;
+            if (lineEnd - begin_ > maxLineBytes_)
+                throw RunError(RangeCheckError);
             const std::string_view line(buffer_.data() + begin_, lineEnd - begin_);
             begin_ = at + 1;
             return line;
         }
         const size_t scanned = Unread();
+        // Longer than allowed already, with its end not even in sight.
+        if (scanned > maxLineBytes_)
+            throw RunError(RangeCheckError);
         if (!ReadMore(1)) {
             // The last line of a file without a final line break.
+            if (end_ - begin_ > maxLineBytes_)
+                throw RunError(RangeCheckError);
             const std::string_view line(buffer_.data() + begin_, end_ - begin_);
             begin_ = end_;
             return line;

@@ -40,9 +40,15 @@ protected:
 // A final line break adds no line.
 class LineReader : private FileInput {
 public:
-    explicit LineReader(const QString& path) : FileInput(path) {}
+    // A line longer than `maxLineBytes` is "Range check error" as soon as it passes that length,
+    // so that memory does not grow with it.
+    explicit LineReader(const QString& path, size_t maxLineBytes = SIZE_MAX)
+        : FileInput(path), maxLineBytes_(maxLineBytes) {}
     bool AtEnd();
     std::string_view ReadLine();  // valid until the next call
+
+private:
+    size_t maxLineBytes_;
 };
 
 // Reads a byte file; reading past its end is "Read beyond end of file".

@@ -65,7 +65,7 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
     RowFields.clear();
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
-    LineReader csv(csvPath);
+    LineReader csv(csvPath, MaxProductRowBytes);
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
     try {

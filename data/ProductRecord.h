@@ -43,6 +43,10 @@ inline constexpr uint8_t SegmentEnds = 0x0D;
 // The one area in which products and messages records are built; no record is longer.
 inline constexpr size_t RecordBufferSize = 4097;
 using RecordBuffer = std::array<uint8_t, RecordBufferSize>;
+// No row of a products CSV longer than this can make a record of RecordBufferSize bytes: the
+// texts go into the record byte for byte, and the other columns are numbers, flags and a
+// four-letter certificate. The slack allows for numbers written with many leading zeros.
+inline constexpr size_t MaxProductRowBytes = 65536;
 
 // Writes `text`, split at "|", as a text block at `position`; returns the next free position.
 // "Range check error" for a line over 255 characters or a record that would outgrow the buffer.

@@ -3,6 +3,7 @@
 #include "Support.h"
 #include "data/CSV.h"
 #include "data/FileIO.h"
+#include "data/RunError.h"
 
 using namespace tarvonix;
 
@@ -77,4 +78,35 @@ TEST(LineReader, LinesLongerThanItsBuffer) {
     EXPECT_EQ(reader.ReadLine(), longLine);
     EXPECT_EQ(reader.ReadLine(), "end");
     EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(LineReader, ALineLongerThanAllowedIsARangeErrorWhereverItEnds) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        size_t readable;  // lines read before the error
+    };
+    const QByteArray tooLong(11, 'x');
+    const Case cases[] = {
+        {"within the buffer", "abc\r\n" + tooLong + "\r\nz\r\n", 1},
+        {"the last line", "abc\r\n" + tooLong, 1},
+        {"far past the buffer", "abc\r\n" + QByteArray(5'000'000, 'y') + "\r\n", 1},
+        {"exactly the limit", QByteArray(10, 'x') + "\r\n" + QByteArray(10, 'x'), 2},
+    };
+    test::Folder folder;
+    for (const Case& c : cases) {
+        LineReader reader(folder.write(QStringLiteral("in.csv"), c.content), 10);
+        size_t read = 0;
+        try {
+            while (!reader.AtEnd()) {
+                reader.ReadLine();
+                ++read;
+            }
+            EXPECT_EQ(read, c.readable) << c.name << ": no error";
+            EXPECT_EQ(c.readable, 2u) << c.name;
+        } catch (const RunError& error) {
+            EXPECT_STREQ(error.what(), RangeCheckError) << c.name;
+            EXPECT_EQ(read, c.readable) << c.name;
+        }
+    }
 }
