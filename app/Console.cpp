@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/Main.h"
+#include "app/StopSignals.h"
 #include "data/RunError.h"
 
 namespace tarvonix {
@@ -88,6 +89,7 @@ public:
         for (const char* line : PossibleCauses)
             PrintLine(stdout, QString::fromUtf8(line));
     }
+    bool StopRequested() const override { return StopSignals::Received() != 0; }
     void WaitUntil(const std::function<bool()>& done) override {
         while (!done())
             QThread::msleep(5);
@@ -179,6 +181,14 @@ int RunConsole(const QString& appDir,
         } else if (run.NoScalesFound()) {
             handle([&] { run.OkButtonClick(); });
         }
+    }
+    if (const int signal = StopSignals::Received()) {
+        if (run.JobsStarted())
+            run.NoteStopped();
+        const QString stopped =
+            QStringLiteral("Stopped By ") + QLatin1String(StopSignals::Name(signal));
+        PrintLine(stderr, stopped);
+        handle([&] { run.WriteLog(stopped); });
     }
     for (const ScaleOutcome& outcome : run.Jobs().outcomes)
         PrintLine(stdout, outcome.Text());

@@ -14,6 +14,7 @@
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
 #include "app/Main.h"
+#include "app/StopSignals.h"
 #include "app/TForm1.h"
 #include "data/RegionalSettings.h"
 #include "data/WorkingFiles.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         return ExitDone;
     }
 
+    StopSignals::Install();
     const bool window = !line.console && DisplayAvailable(line);
     std::unique_ptr<QCoreApplication> app;
     if (window)
@@ -90,5 +92,6 @@ int main(int argc, char** argv) {
     if (!window)
         return RunConsole(folder, line.jobArguments, settings);
     TForm1 form(folder, line.jobArguments, settings);
+    StopSignals::OnStop([&form](int) { form.close(); });
     return form.Exec();
 }

@@ -65,6 +65,9 @@ qint64 DownloadScale(JobRun& run,
     outcome.reached = true;
     qint64 result = 0;
     for (const int kind : run.ReadKinds) {
+        // A stop asked for ends the run after the file under way.
+        if (run.view.StopRequested())
+            break;
         if (!IsScaleFile(kind)) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
             continue;
@@ -134,6 +137,8 @@ void EraseScale(JobRun& run,
                 ScaleOutcome& outcome) {
     Show(run, QStringLiteral("Стирание файлов в весах: ") + itemText, pace.stepPause);
     for (const int kind : run.EraseKinds) {
+        if (run.view.StopRequested())
+            break;
         if (!IsScaleFile(kind)) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
             continue;

@@ -69,9 +69,10 @@ void UploadScale(JobRun& run,
     int verdict = pace.initialVerdict;
     if (WorkingFileExists(run.workingFolder, ProductsFile))
         verdict = UploadBlocks(run, link, ProductsFile, 1, pace.productSends, true);
-    if (WorkingFileExists(run.workingFolder, AdditionsFile))
+    // A stop asked for ends the upload after the file under way.
+    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, AdditionsFile))
         verdict = UploadRecords(run, link, AdditionsFile, pace.productSends);
-    if (WorkingFileExists(run.workingFolder, TextsFile)) {
+    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, TextsFile)) {
         const int texts = UploadBlocks(run, link, TextsFile, 5, 1, false);
         if (pace.textsNeedReply && verdict == UploadAccepted)
             verdict = texts;

@@ -1,0 +1,82 @@
+#include "app/StopSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <memory>
+
+namespace tarvonix::StopSignals {
+namespace {
+
+constexpr int Handled[] = {SIGTERM, SIGINT, SIGHUP};
+
+std::atomic<int> received{0};
+int pipeEnds[2] = {-1, -1};
+
+void Handle(int signal) {
+    int none = 0;
+    if (!received.compare_exchange_strong(none, signal)) {
+        // Asked twice: the default action, which ends the process.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const char byte = 1;
+    const int savedErrno = errno;
+    [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void Install() {
+    if (pipeEnds[0] >= 0)
+        return;
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = Handle;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a prompt waiting on the terminal returns, and the run can stop.
+    action.sa_flags = 0;
+    for (const int signal : Handled)
+        ::sigaction(signal, &action, nullptr);
+}
+
+int Received() {
+    return received.load();
+}
+
+void OnStop(std::function<void(int)> stop) {
+    if (pipeEnds[0] < 0)
+        return;
+    // Lives as long as the process: the handler's pipe does too.
+    static std::unique_ptr<QSocketNotifier> notifier;
+    notifier = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [stop] {
+        char bytes[16];
+        while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+        }
+        stop(received.load());
+    });
+    if (received.load() != 0)
+        stop(received.load());
+}
+
+const char* Name(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
+
+}  // namespace tarvonix::StopSignals
