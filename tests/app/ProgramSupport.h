@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
@@ -126,6 +127,9 @@ public:
     }
 
     qint64 Pid() const { return pid_; }
+    // After Wait: the largest resident size the program reached, and whether a signal ended it.
+    long MaxResidentKb() const { return maxResidentKb_; }
+    bool Signalled() const { return signalled_; }
     // What the program wrote to the terminal so far, with the terminal's CR LF line ends.
     QString Output() const { return QString::fromUtf8(output_); }
 
@@ -156,9 +160,12 @@ public:
             return -1;
         }
         int status = 0;
-        const pid_t ended = waitpid(pid_, &status, 0);
+        rusage usage{};
+        const pid_t ended = wait4(pid_, &status, 0, &usage);
         pid_ = -1;
         CloseTerminal();
+        maxResidentKb_ = usage.ru_maxrss;
+        signalled_ = ended > 0 && WIFSIGNALED(status);
         return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -196,6 +203,8 @@ private:
     pid_t pid_ = -1;
     int master_ = -1;
     QByteArray output_;
+    long maxResidentKb_ = 0;
+    bool signalled_ = false;
 };
 
 }  // namespace tarvonix::test
