@@ -125,9 +125,13 @@ QString HelpText() {
         "Exit codes: 0 every job done on every chosen scale (a file a scale does not have is\n"
         "reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not\n"
         "saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing\n"
-        "the window; 2 an error (a file error, a missing WRITE file, an invalid argument, the\n"
+        "the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid argument, the\n"
         "working folder not writable or in use by another run); 3 nothing served (no scale found,\n"
-        "none chosen, or the window closed before the jobs).\n");
+        "none chosen, or the window closed before the jobs).\n"
+        "\n"
+        "SIGTERM, SIGINT and SIGHUP are taken as closing the window: before the jobs nothing is\n"
+        "done (exit code 3); during them the file under way ends and the run stops (exit code 1).\n"
+        "A second signal ends the program at once.\n");
 }
 
 }  // namespace tarvonix
