@@ -98,7 +98,7 @@ void ProgramRun::FormCreate() {
     WriteLog(QStringLiteral("COM List Created"));
 
     // Which device each COM name opens comes from the settings, so they are read before the probe.
-    Settings = IniFile::Load(QDir(appDir_).filePath(QString::fromLatin1(SettingsFileName)));
+    Settings = IniFile::Load(WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
     LoadPortMap(Settings);
     for (int n = 1; n <= PortCount; ++n) {
         PortNumber = n;

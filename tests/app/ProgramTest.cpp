@@ -324,20 +324,29 @@ TEST(Program, KilledRunDoesNotBlockTheNext) {
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
 }
 
-TEST(Program, SerialScaleThroughThePortMap) {
-    QTemporaryDir ports;
-    const QString line = QDir(ports.path()).filePath(QStringLiteral("line3"));
-    Scale scale(QStringLiteral("127.0.6.50"));
-    ASSERT_TRUE(scale.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"), line,
-                             QStringLiteral("--sales"), QStringLiteral("1")}));
-    ProgramFolder folder;
-    folder.WriteSettings({}, line);
-    folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");
-    const ProgramResult result =
-        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    EXPECT_TRUE(folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("Found COM3")));
-    EXPECT_EQ(folder.Read(QStringLiteral("TransactCOM3 (KAV).csv")).count("\r\n"), 2);
+// The settings file is found under any case of its name, like every file of the working folder.
+TEST(Program, SerialScaleThroughThePortMapOfTheSettingsFileUnderAnyCase) {
+    for (const QString& settingsName :
+         {QStringLiteral("Tarvonix.ini"), QStringLiteral("tarvonix.ini")}) {
+        QTemporaryDir ports;
+        const QString line = QDir(ports.path()).filePath(QStringLiteral("line3"));
+        Scale scale(QStringLiteral("127.0.6.50"));
+        ASSERT_TRUE(scale.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"), line,
+                                 QStringLiteral("--sales"), QStringLiteral("1")}));
+        ProgramFolder folder;
+        QFile::remove(folder.File(QStringLiteral("Tarvonix.ini")));
+        // Every COM name but COM3 is disabled through this file alone.
+        folder.Write(settingsName, PortsSection(line));
+        folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+        const std::string name = settingsName.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << name << result.output.toStdString();
+        EXPECT_TRUE(
+            folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("Found COM3")))
+            << name;
+        EXPECT_EQ(folder.Read(QStringLiteral("TransactCOM3 (KAV).csv")).count("\r\n"), 2) << name;
+    }
 }
 
 TEST(Program, OptionsHelpAndFolder) {
