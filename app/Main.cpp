@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
 
 #include "app/JobArguments.h"
+#include "app/ScalesFile.h"
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
@@ -132,13 +132,13 @@ void ProgramRun::ReadScalesFile(const QString& path) {
     ScaleAddresses.clear();
     ScaleModes.clear();
     LineReader lines(path);
-    QStringDecoder decoder("windows-1251");
-    while (!lines.AtEnd()) {
-        const std::string_view line = lines.ReadLine();
-        const QString address = decoder.decode(QByteArrayView(line.data(), qsizetype(line.size())));
-        ScaleAddresses << address;
+    for (bool firstLine = true; !lines.AtEnd(); firstLine = false) {
+        const std::optional<QString> address = ScalesFileAddress(lines.ReadLine(), firstLine);
+        if (!address)
+            continue;
+        ScaleAddresses << *address;
         ScaleModes << 1;
-        WriteLog(QStringLiteral("   - ") + address);
+        WriteLog(QStringLiteral("   - ") + *address);
     }
     WriteLog(QStringLiteral("   IP File Processing Completed. %1 Scales Registered.")
                  .arg(ScaleAddresses.size()));

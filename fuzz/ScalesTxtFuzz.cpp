@@ -2,10 +2,10 @@
 // the host a job connects to and the suffix of the transactions files.
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include "FuzzSupport.h"
 #include "app/Main.h"
+#include "app/ScalesFile.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
 #include "protocol/JobRun.h"
@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString folder = QFileInfo(fuzz::WorkingFolder()).canonicalFilePath();
     fuzz::WriteFile(QStringLiteral("Scales.txt"), fuzz::Bytes(data, size));
     LineReader lines(folder + QStringLiteral("/Scales.txt"));
-    QStringDecoder decoder("windows-1251");
-    while (!lines.AtEnd()) {
-        const std::string_view line = lines.ReadLine();
-        const QString address = decoder.decode(QByteArrayView(line.data(), qsizetype(line.size())));
-        const QString item = address + ModeLabel(1);
+    for (bool firstLine = true; !lines.AtEnd(); firstLine = false) {
+        const std::optional<QString> address = ScalesFileAddress(lines.ReadLine(), firstLine);
+        if (!address)
+            continue;
+        FUZZ_CHECK(!address->isEmpty());
+        const QString item = *address + ModeLabel(1);
 
         const QString host = HostFromItem(item);
         FUZZ_CHECK(item.startsWith(host));

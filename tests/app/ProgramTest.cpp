@@ -147,18 +147,39 @@ TEST(Program, EmptyScalesFileFindsNothing) {
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
 }
 
-TEST(Program, ScalesFileLinesAreKeptAsTheyAre) {
-    ProgramFolder folder;
-    folder.WriteSettings("[Global]\r\nAutoload=9");
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.30 \r\n\r\nCOM7\n");
-    const ProgramResult result = RunProgram(folder, {});
-    EXPECT_EQ(result.exitCode, 0);
-    const QStringList log = folder.LogLines(QStringLiteral("Tv.log"));
-    EXPECT_TRUE(log.contains(QStringLiteral("   - 127.0.6.30  (KAV)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("   -  (KAV)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("   - COM7 (KAV)")));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("   IP File Processing Completed. 3 Scales Registered.")));
+// "Scales.txt" as editors save it: a byte order mark, blank lines, blanks around an address.
+TEST(Program, ScalesFileAsPeopleWriteIt) {
+    struct Case {
+        QByteArray list;
+        QStringList items;
+    };
+    const QString network = QStringLiteral("127.0.6.30 (KAV)");
+    const QString serial = QStringLiteral("COM7 (KAV)");
+    const QByteArray byteOrderMark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {byteOrderMark + "127.0.6.30\r\n", {network}},
+        {"\r\n127.0.6.30\r\n \t\r\n\nCOM7\n\n", {network, serial}},
+        {" 127.0.6.30 \t\r\n\tCOM7\r\n", {network, serial}},
+        {byteOrderMark + "\r\n  \r\n", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.list.toHex(' ').toStdString();
+        ProgramFolder folder;
+        folder.WriteSettings("[Global]\r\nAutoload=9");
+        folder.Write(QStringLiteral("Scales.txt"), c.list);
+        const ProgramResult result = RunProgram(folder, {});
+        EXPECT_EQ(result.exitCode, c.items.isEmpty() ? 3 : 0) << name;
+        QStringList expected = {
+            QStringLiteral("   IP File Processing Completed. %1 Scales Registered.")
+                .arg(c.items.size()),
+            c.items.isEmpty() ? QStringLiteral("   No Scales Found")
+                              : QStringLiteral("   Scales Found: %1").arg(c.items.size())};
+        for (const QString& item : c.items)
+            expected << QStringLiteral("   - ") + item;
+        const QStringList log = folder.LogLines(QStringLiteral("Tv.log"));
+        const qsizetype from = log.indexOf(expected.first());
+        EXPECT_EQ(log.mid(from, expected.size()), expected) << name;
+    }
 }
 
 TEST(Program, UnreachableScale) {

@@ -1,0 +1,21 @@
+#include "app/ScalesFile.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
+
+namespace tarvonix {
+
+std::optional<QString> ScalesFileAddress(std::string_view line, bool firstLine) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (firstLine && line.starts_with(ByteOrderMark))
+        line.remove_prefix(ByteOrderMark.size());
+    constexpr std::string_view Blanks = " \t";
+    const size_t first = line.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    line = line.substr(first, line.find_last_not_of(Blanks) - first + 1);
+    QStringDecoder decoder("windows-1251");
+    return QString(decoder.decode(QByteArrayView(line.data(), qsizetype(line.size()))));
+}
+
+}  // namespace tarvonix
