@@ -69,6 +69,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.dir = QFile::decodeName(argv[++i]);
         } else if (std::strncmp(a, "--dir=", 6) == 0) {
             line.dir = QFile::decodeName(a + 6);
+        } else if (std::strcmp(a, "--all") == 0) {
+            line.all = true;
         } else if (a[1] != '-' || std::strncmp(a, "--style", 7) == 0 ||
                    std::strncmp(a, "--platform", 10) == 0) {
             // One of the window toolkit's options: it takes them out of the list itself.

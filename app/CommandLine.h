@@ -13,6 +13,7 @@ struct CommandLine {
     bool console = false;
     bool help = false;
     bool version = false;
+    bool all = false;             // --all: every scale found is served without asking
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
     QList<QByteArray> jobArguments;

@@ -144,9 +144,12 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
 
 int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
-               const RegionalSettings& settings) {
+               const RegionalSettings& settings,
+               bool serveAll) {
     ConsoleView view;
     ProgramRun run(appDir, jobArguments, view, settings);
+    if (serveAll)
+        run.ServeAll();
     auto handle = [&](auto&& handler) {
         try {
             handler();
@@ -173,9 +176,10 @@ int RunConsole(const QString& appDir,
             } else {
                 PrintLine(stderr,
                           QStringLiteral("More scales were found than Autoload allows, and no one "
-                                         "is here to choose: for an unattended run set [Global] "
-                                         "Autoload in \"Tarvonix.ini\" or list the scales in "
-                                         "\"Scales.txt\"."));
+                                         "is here to choose: for an unattended run start it with "
+                                         "--all to serve every scale found, or set [Global] "
+                                         "Autoload in \"Tarvonix.ini\" to at least %1.")
+                              .arg(run.Items().size()));
                 run.FormClose();
             }
         } else if (run.NoScalesFound()) {

@@ -175,7 +175,7 @@ void ProgramRun::FindScales() {
     }
     view_.ListScales(items_);
     QList<bool> ticks(n, true);
-    if (n > Autoload()) {
+    if (n > Autoload() && !serveAll_) {
         ticks.fill(false);
         ticks[0] = true;
         view_.ShowScaleList(items_, ticks);

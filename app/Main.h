@@ -48,6 +48,8 @@ public:
     void Shutdown();
     void WriteLog(const QString& message);
 
+    // --all: every scale found is served without asking, as if Autoload were at least their number.
+    void ServeAll() { serveAll_ = true; }
     void NoteError() { error_ = true; }
     // The user closed the window while the jobs ran: they stop after the current scale.
     void NoteStopped() { stopped_ = true; }
@@ -79,6 +81,7 @@ private:
     QStringList items_;
     bool noScalesFound_ = false;
     bool waitingForChoice_ = false;
+    bool serveAll_ = false;
     bool jobsStarted_ = false;
     bool writeFileMissing_ = false;
     bool error_ = false;

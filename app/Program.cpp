@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
     RemoveTemporaryLeftovers(folder);
 
     if (!window)
-        return RunConsole(folder, line.jobArguments, settings);
+        return RunConsole(folder, line.jobArguments, settings, line.all);
     TForm1 form(folder, line.jobArguments, settings);
+    if (line.all)
+        form.Run().ServeAll();
     StopSignals::OnStop([&form](int) { form.close(); });
     return form.Exec();
 }

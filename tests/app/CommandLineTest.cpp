@@ -30,6 +30,12 @@ TEST(CommandLine, ToolkitOptionsAreSkippedWithTheirValues) {
     EXPECT_EQ(line.jobArguments, (QList<QByteArray>{"READ", "1", "0"}));
 }
 
+TEST(CommandLine, AllServesEveryScale) {
+    EXPECT_FALSE(Parse({"READ", "1", "0"}).all);
+    EXPECT_TRUE(Parse({"--all", "READ", "1", "0"}).all);
+    EXPECT_FALSE(Parse({"READ", "1", "0", "--all"}).all);
+}
+
 TEST(CommandLine, Errors) {
     EXPECT_FALSE(Parse({"--dir"}).error.isEmpty());
     EXPECT_FALSE(Parse({"--unknown"}).error.isEmpty());

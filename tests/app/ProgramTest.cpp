@@ -131,7 +131,10 @@ TEST(Program, ChoiceOfScalesByAutoload) {
             RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
         EXPECT_EQ(result.exitCode, c.exitCode) << c.settings.constData() << " " << c.scales;
         const bool asked = c.exitCode == 3;
-        EXPECT_EQ(result.errors.contains(QStringLiteral("Autoload")), asked);
+        // Without a terminal the program says how an unattended run avoids the question.
+        EXPECT_EQ(result.errors.contains(QStringLiteral("Autoload")) &&
+                      result.errors.contains(QStringLiteral("--all")),
+                  asked);
         EXPECT_EQ(QFile::exists(folder.File(QStringLiteral("log.dat"))), !asked);
     }
 }
@@ -367,6 +370,36 @@ TEST(Program, SerialScaleThroughThePortMapOfTheSettingsFileUnderAnyCase) {
             folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("Found COM3")))
             << name;
         EXPECT_EQ(folder.Read(QStringLiteral("TransactCOM3 (KAV).csv")).count("\r\n"), 2) << name;
+    }
+}
+
+// --all serves every scale found without asking, in the console without a terminal and in the
+// window alike, however many there are beyond Autoload.
+TEST(Program, AllServesEveryScaleFoundWithoutAsking) {
+    struct Case {
+        QStringList options;
+        const char* addresses[2];
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--console")}, {"127.0.6.74", "127.0.6.75"}},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, {"127.0.6.76", "127.0.6.77"}},
+    };
+    for (const Case& c : cases) {
+        Scale first(QLatin1String(c.addresses[0]));
+        Scale second(QLatin1String(c.addresses[1]));
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(second.Start());
+        ProgramFolder folder;  // Autoload 1
+        folder.Write(QStringLiteral("Scales.txt"),
+                     QByteArray(c.addresses[0]) + "\r\n" + c.addresses[1] + "\r\n");
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")},
+                       c.options + QStringList{QStringLiteral("--all")});
+        const std::string name = c.options.join(u' ').toStdString();
+        EXPECT_EQ(result.exitCode, 0) << name << result.errors.toStdString();
+        for (const Scale* scale : {&first, &second})
+            EXPECT_EQ(Commands(*scale), (QStringList{QStringLiteral("80"), QStringLiteral("81")}))
+                << name;
     }
 }
 
