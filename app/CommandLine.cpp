@@ -6,40 +6,53 @@
 namespace tarvonix {
 namespace {
 
-// The toolkit's own options that take a value; all its others stand alone.
-bool ToolkitOptionTakesValue(const char* option) {
-    static const char* const withValue[] = {"-platform",
-                                            "-platformpluginpath",
-                                            "-platformtheme",
-                                            "-plugin",
-                                            "-qwindowgeometry",
-                                            "-qwindowicon",
-                                            "-qwindowtitle",
-                                            "-style",
-                                            "-stylesheet",
-                                            "-session",
-                                            "-display",
-                                            "-geometry",
-                                            "-title",
-                                            "-name",
-                                            "-visual",
-                                            "-fn",
-                                            "-font",
-                                            "-bg",
-                                            "-background",
-                                            "-fg",
-                                            "-foreground",
-                                            "-btn",
-                                            "-button",
-                                            "-im",
-                                            "-inputstyle",
-                                            "-cmap",
-                                            "-ncols"};
-    for (const char* name : withValue) {
-        if (std::strcmp(option, name) == 0 || std::strcmp(option + 1, name) == 0)
-            return true;
+// The toolkit's documented options (QGuiApplication, QApplication and the X11 ones) are the only
+// ones it takes out of the list itself; any other word with a dash would reach it unseen and be
+// ignored, so the program refuses it instead.
+struct ToolkitOption {
+    // Where the documentation puts the value: none, the next argument, after "=", or either.
+    enum Value { None, Next, Equals, NextOrEquals };
+    const char* name;
+    Value value;
+};
+constexpr ToolkitOption ToolkitOptions[] = {
+    {"-platform", ToolkitOption::Next},        {"-platformpluginpath", ToolkitOption::Next},
+    {"-platformtheme", ToolkitOption::Next},   {"-plugin", ToolkitOption::Next},
+    {"-qwindowgeometry", ToolkitOption::Next}, {"-qwindowicon", ToolkitOption::Next},
+    {"-qwindowtitle", ToolkitOption::Next},    {"-session", ToolkitOption::Next},
+    {"-display", ToolkitOption::Next},         {"-geometry", ToolkitOption::Next},
+    {"-style", ToolkitOption::NextOrEquals},   {"-stylesheet", ToolkitOption::NextOrEquals},
+    {"-qmljsdebugger", ToolkitOption::Equals}, {"-reverse", ToolkitOption::None},
+    {"-widgetcount", ToolkitOption::None},     {"-nograb", ToolkitOption::None},
+    {"-dograb", ToolkitOption::None},          {"-sync", ToolkitOption::None},
+};
+
+// How a word reads as one of the toolkit's options.
+enum class ToolkitWord { None, Alone, ValueFollows };
+
+// The toolkit reads "--name" as "-name".
+const char* ToolkitName(const char* argument) {
+    return std::strncmp(argument, "--", 2) == 0 ? argument + 1 : argument;
+}
+
+ToolkitWord ReadToolkitWord(const char* argument) {
+    const char* name = ToolkitName(argument);
+    for (const ToolkitOption& option : ToolkitOptions) {
+        const size_t length = std::strlen(option.name);
+        if (std::strncmp(name, option.name, length) != 0)
+            continue;
+        const bool next =
+            option.value == ToolkitOption::Next || option.value == ToolkitOption::NextOrEquals;
+        const bool equals =
+            option.value == ToolkitOption::Equals || option.value == ToolkitOption::NextOrEquals;
+        if (name[length] == '\0' && option.value == ToolkitOption::None)
+            return ToolkitWord::Alone;
+        if (name[length] == '\0' && next)
+            return ToolkitWord::ValueFollows;
+        if (name[length] == '=' && equals)
+            return ToolkitWord::Alone;
     }
-    return false;
+    return ToolkitWord::None;
 }
 
 }  // namespace
@@ -71,14 +84,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.dir = QFile::decodeName(a + 6);
         } else if (std::strcmp(a, "--all") == 0) {
             line.all = true;
-        } else if (a[1] != '-' || std::strncmp(a, "--style", 7) == 0 ||
-                   std::strncmp(a, "--platform", 10) == 0) {
-            // One of the window toolkit's options: it takes them out of the list itself.
-            if (std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0 ||
-                std::strncmp(a, "-platform=", 10) == 0)
-                line.platformChosen = true;
-            if (ToolkitOptionTakesValue(a) && std::strchr(a, '=') == nullptr)
+        } else if (const ToolkitWord word = ReadToolkitWord(a); word != ToolkitWord::None) {
+            if (word == ToolkitWord::ValueFollows) {
+                if (i + 1 >= argc) {
+                    line.error = QStringLiteral("%1 needs a value").arg(QFile::decodeName(a));
+                    return line;
+                }
                 ++i;
+            }
+            if (std::strcmp(ToolkitName(a), "-platform") == 0)
+                line.platformChosen = true;
         } else {
             line.error = QStringLiteral("unknown option %1 (see --help)").arg(QFile::decodeName(a));
             return line;

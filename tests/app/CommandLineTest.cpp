@@ -30,6 +30,43 @@ TEST(CommandLine, ToolkitOptionsAreSkippedWithTheirValues) {
     EXPECT_EQ(line.jobArguments, (QList<QByteArray>{"READ", "1", "0"}));
 }
 
+// Any word with a dash before the jobs is one of the program's options or one the window toolkit
+// documents; anything else is an error that names it.
+TEST(CommandLine, OnlyDocumentedToolkitOptionsAreTaken) {
+    struct Case {
+        std::vector<const char*> words;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen"}, true},
+        {{"--platform", "offscreen"}, true},
+        {{"-platformpluginpath", "/p", "-platformtheme", "t", "-plugin", "evdev"}, true},
+        {{"-qwindowgeometry", "1x1", "-qwindowicon", "i", "-qwindowtitle", "t"}, true},
+        {{"-session", "s", "-display", ":0", "-geometry", "1x1"}, true},
+        {{"-style", "fusion", "-style=fusion", "-stylesheet", "s", "-stylesheet=s"}, true},
+        {{"-qmljsdebugger=port:1234", "-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"},
+         true},
+        {{"-V"}, false},
+        {{"-v"}, false},
+        {{"-q"}, false},
+        {{"--bogus"}, false},
+        {{"-platform=offscreen"}, false},  // not a form the toolkit reads
+        {{"-qmljsdebugger"}, false},
+        {{"-title", "t"}, false},  // an old X11 option that Qt 6 no longer documents
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> words = c.words;
+        words.insert(words.end(), {"READ", "1", "0"});
+        const CommandLine line = Parse(words);
+        const QString first = QString::fromLatin1(c.words.front());
+        EXPECT_EQ(line.error.isEmpty(), c.accepted) << first.toStdString();
+        if (c.accepted)
+            EXPECT_EQ(line.jobArguments, (QList<QByteArray>{"READ", "1", "0"}));
+        else
+            EXPECT_TRUE(line.error.contains(first + u' ')) << line.error.toStdString();
+    }
+}
+
 TEST(CommandLine, AllServesEveryScale) {
     EXPECT_FALSE(Parse({"READ", "1", "0"}).all);
     EXPECT_TRUE(Parse({"--all", "READ", "1", "0"}).all);
@@ -38,6 +75,7 @@ TEST(CommandLine, AllServesEveryScale) {
 
 TEST(CommandLine, Errors) {
     EXPECT_FALSE(Parse({"--dir"}).error.isEmpty());
+    EXPECT_EQ(Parse({"-platform"}).error, QStringLiteral("-platform needs a value"));
     EXPECT_FALSE(Parse({"--unknown"}).error.isEmpty());
     EXPECT_TRUE(Parse({"--", "--console"}).jobArguments == QList<QByteArray>{"--console"});
     EXPECT_TRUE(Parse({"\xcf\xf3\xf2\xfc"}).jobArguments.first() == QByteArray("\xcf\xf3\xf2\xfc"));

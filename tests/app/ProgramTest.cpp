@@ -403,6 +403,40 @@ TEST(Program, AllServesEveryScaleFoundWithoutAsking) {
     }
 }
 
+// Only the window toolkit's documented options may come before the jobs besides the program's
+// own: any other word with a dash ends the run at once, naming it, and touches nothing.
+TEST(Program, UnknownOptionsBeforeTheJobsTouchNothing) {
+    struct Case {
+        QStringList options;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-V")}, 2},
+        {{QStringLiteral("-v")}, 2},
+        {{QStringLiteral("-q")}, 2},
+        {{QStringLiteral("--console"), QStringLiteral("--bogus")}, 2},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, 0},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.43\r\n");  // nothing listens there
+        folder.Write(QStringLiteral("log.dat"), "earlier\r\n");
+        const ProgramResult result = RunProgram(folder, {}, c.options);
+        const std::string name = c.options.join(u' ').toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << name << result.errors.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), QByteArray()) << name;
+            continue;
+        }
+        EXPECT_EQ(
+            result.errors,
+            QStringLiteral("tarvonix: unknown option %1 (see --help)\n").arg(c.options.last()))
+            << name;
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log")))) << name;
+        EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n") << name;
+    }
+}
+
 TEST(Program, OptionsHelpAndFolder) {
     ProgramFolder folder;
     ProgramResult result = RunProgram(folder, {}, {QStringLiteral("--help")});
@@ -410,8 +444,6 @@ TEST(Program, OptionsHelpAndFolder) {
     EXPECT_TRUE(result.output.contains(QStringLiteral("--dir DIR")));
     result = RunProgram(folder, {}, {QStringLiteral("--version")});
     EXPECT_TRUE(result.output.startsWith(QStringLiteral("tarvonix ")));
-    result = RunProgram(folder, {}, {QStringLiteral("--bogus")});
-    EXPECT_EQ(result.exitCode, 2);
 
     EnsureApplication();
     QProcess process;
