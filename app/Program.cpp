@@ -1,5 +1,8 @@
 // The program's entry: reads the command line, picks the window or the console, and runs.
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,11 +41,54 @@ QString WorkingFolder(const CommandLine& line) {
 
 // Says why the run does not start: on standard error, and in a message box for the window, since
 // a run started from the desktop's menu has nobody reading standard error.
-int Refuse(const QString& message, bool window) {
+int Refuse(const QString& message, const QString& windowMessage, bool window) {
     std::fprintf(stderr, "tarvonix: %s\n", qPrintable(message));
     if (window)
-        QMessageBox::critical(nullptr, QStringLiteral("tarvonix"), message);
+        QMessageBox::critical(nullptr, QStringLiteral("tarvonix"), windowMessage);
     return ExitError;
+}
+
+int Refuse(const QString& message, bool window) {
+    return Refuse(message, message, window);
+}
+
+// The group that may write the folder, or nothing when its group may not.
+QString WritingGroup(const QString& folder) {
+    struct stat info {};
+    if (stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IWGRP))
+        return {};
+    const group* entry = getgrgid(info.st_gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
+}
+
+// Names who can help: an administrator, when the folder's group may write it (the installed
+// folder's group is tarvonix), or the user, with a folder of their own. The window speaks to a
+// shop's staff, so in Russian.
+int RefuseNotWritable(const QString& folder, bool window) {
+    const QString writers = WritingGroup(folder);
+    if (writers.isEmpty()) {
+        return Refuse(QStringLiteral("the working folder \"%1\" cannot be written; choose "
+                                     "another with --dir DIR")
+                          .arg(folder),
+                      QStringLiteral("В рабочую папку «%1» нельзя записывать.\n"
+                                     "Укажите другую папку: tarvonix --dir ПАПКА")
+                          .arg(folder),
+                      window);
+    }
+    const passwd* account = getpwuid(geteuid());
+    const QString user =
+        account ? QString::fromLocal8Bit(account->pw_name) : QString::number(geteuid());
+    return Refuse(QStringLiteral("the working folder \"%1\" cannot be written by the user %2; an "
+                                 "administrator can add the user to the group %3 (adduser %2 "
+                                 "%3; it takes effect at the next login), or choose another "
+                                 "folder with --dir DIR")
+                      .arg(folder, user, writers),
+                  QStringLiteral("Пользователь %2 не может записывать в рабочую папку «%1».\n"
+                                 "Администратор может добавить его в группу %3 "
+                                 "(adduser %2 %3); это подействует после нового входа в "
+                                 "систему.\nИли укажите другую папку: tarvonix --dir ПАПКА")
+                      .arg(folder, user, writers),
+                  window);
 }
 
 }  // namespace
@@ -78,12 +124,8 @@ int main(int argc, char** argv) {
         return Refuse(invalid, window);
 
     const QString folder = WorkingFolder(line);
-    if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-        return Refuse(QStringLiteral("the working folder \"%1\" cannot be written; choose "
-                                     "another with --dir DIR")
-                          .arg(folder),
-                      window);
-    }
+    if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return RefuseNotWritable(folder, window);
     FolderLock lock(folder);
     if (!lock.Take())
         return Refuse(lock.Refusal(), window);
