@@ -91,6 +91,15 @@ int RefuseNotWritable(const QString& folder, bool window) {
                   window);
 }
 
+// In a folder shared through its group (set-group-ID, as the package makes /opt/tarvonix) what a
+// run makes stays writable for the group, since the next run may be another user's and rewrites
+// the logs in place.
+void ShareNewFilesWithGroup(const QString& folder) {
+    struct stat info {};
+    if (stat(QFile::encodeName(folder).constData(), &info) == 0 && (info.st_mode & S_ISGID))
+        umask(umask(0) & ~S_IRWXG);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
     const QString folder = WorkingFolder(line);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return RefuseNotWritable(folder, window);
+    ShareNewFilesWithGroup(folder);
     FolderLock lock(folder);
     if (!lock.Take())
         return Refuse(lock.Refusal(), window);
