@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, installs it with apt-get, runs the installed
-# programs as root and as an ordinary user, and removes the package again.
+# Builds the Debian packages tarvonix and tarvonix-sim from a build folder, checks them with
+# lintian, installs them with apt-get, runs the installed programs as root and as an ordinary
+# user, and purges the packages again.
 # It changes the system, so it runs only as root with TARVONIX_PACKAGE_TEST=1 (a throw-away
 # machine); otherwise it is skipped. A run that failed half-way is cleaned up by the next one.
 #   install-test.sh BUILD_DIR
@@ -15,8 +16,8 @@ fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 folder=/opt/tarvonix
-address=127.0.10.80  # the simulated scale
-user=nobody
+address=127.0.10.80 # the simulated scale
+outsider=nobody
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -24,11 +25,12 @@ fail() {
   exit 1
 }
 
-# Working files the runs below leave in the installed folder.
+# What the runs below leave in the installed folder: everything but the program.
 remove_working_files() {
-  rm -f "$folder"/Scales.txt "$folder"/Tarvonix.ini "$folder"/Tv.log "$folder"/Tvt.log \
-    "$folder"/log.dat "$folder"/convert.log "$folder"/Transact*.*
+  [ -d "$folder" ] && find "$folder" -mindepth 1 -maxdepth 1 ! -name tarvonix -exec rm -rf {} +
 }
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 
 sim=
 work=
@@ -39,17 +41,20 @@ cleanup() {
   fi
   [ -n "$work" ] && rm -rf "$work"
   remove_working_files
-  if dpkg-query -W -f='${Status}' tarvonix 2>/dev/null | grep -q installed; then
-    apt-get purge -y tarvonix >/dev/null 2>&1
-  fi
+  for p in tarvonix tarvonix-sim; do
+    if installed "$p" || dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q config-files; then
+      apt-get purge -y "$p" >/dev/null 2>&1
+    fi
+  done
 }
 cleanup
 trap cleanup EXIT
 
 # A clean environment, so that no display of the caller decides between window and console.
-run_as_root() { (cd / && env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 "$@"); }
-run_as_user() {
-  (cd / && runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 "$@")
+run_as() {
+  local who=$1
+  shift
+  (cd / && runuser -u "$who" -- env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 "$@")
 }
 
 # Scales.txt names the simulated scale, so no network search is made; no COM name opens a device.
@@ -70,16 +75,27 @@ check_sales() {
   [ "$lines" -eq 4 ] || fail "$1 has $lines lines, expected a header and 3 sales"
 }
 
-echo "== building the package"
-deb=$("$source_dir/scripts/package" "$build") || fail "scripts/package"
-[ -f "$deb" ] || fail "no package built ($deb)"
-echo "$deb"
+# The files of a package, without folders, one a line, sorted.
+contents() {
+  dpkg-deb -c "$1" | grep -v '^d' | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort
+}
 
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
+has_dependency() { grep -qE "(^|, )$2( |,|$)" <<<"$(dpkg-deb -f "$1" Depends)"; }
+
+echo "== building the packages"
+debs=$("$source_dir/scripts/package" "$build") || fail "scripts/package"
+echo "$debs"
+deb=$(grep '/tarvonix_[^/]*\.deb$' <<<"$debs")
+sim_deb=$(grep '/tarvonix-sim_[^/]*\.deb$' <<<"$debs")
+[ -f "$deb" ] && [ -f "$sim_deb" ] || fail "the two packages were not built"
+
 for d in fonts-dejavu-core qt6-qpa-plugins libqt6core6 libqt6widgets6 libqt6network6 \
   libqt6serialport6 libc6; do
-  grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
+  has_dependency "$deb" "$d" || fail "tarvonix does not depend on $d"
+done
+[ "$(dpkg-deb -f "$deb" Suggests)" = tarvonix-sim ] || fail "tarvonix does not suggest tarvonix-sim"
+for d in libqt6core6 libqt6network6 libc6; do
+  has_dependency "$sim_deb" "$d" || fail "tarvonix-sim does not depend on $d"
 done
 
 # Exactly these, and no tests, benchmarks or libraries.
@@ -87,22 +103,38 @@ expected=$(
   cat <<'LIST'
 ./opt/tarvonix/tarvonix
 ./usr/bin/tarvonix -> /opt/tarvonix/tarvonix
-./usr/bin/tarvonix-sim
 ./usr/share/applications/tarvonix.desktop
+./usr/share/doc/tarvonix/changelog.gz
+./usr/share/doc/tarvonix/copyright
 ./usr/share/doc/tarvonix/examples/messages.csv
 ./usr/share/doc/tarvonix/examples/products.csv
-./usr/share/man/man1/tarvonix-sim.1.gz
+./usr/share/lintian/overrides/tarvonix
 ./usr/share/man/man1/tarvonix.1.gz
 LIST
 )
-contents=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort)
-[ "$contents" = "$expected" ] || fail "package contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
+actual=$(contents "$deb")
+[ "$actual" = "$expected" ] || fail "tarvonix's contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+expected=$(
+  cat <<'LIST'
+./usr/bin/tarvonix-sim
+./usr/share/doc/tarvonix-sim/changelog.gz
+./usr/share/doc/tarvonix-sim/copyright
+./usr/share/man/man1/tarvonix-sim.1.gz
+LIST
+)
+actual=$(contents "$sim_deb")
+[ "$actual" = "$expected" ] || fail "tarvonix-sim's contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+
+echo "== lintian"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
+lintian --no-cfg --fail-on error "$deb" "$sim_deb" || fail "lintian found errors"
 
 echo "== installing"
-(cd "$(dirname "$deb")" && apt-get install -y "./$(basename "$deb")") || fail "apt-get install"
+(cd "$(dirname "$deb")" && apt-get install -y "./$(basename "$deb")" "./$(basename "$sim_deb")") ||
+  fail "apt-get install"
 [ "$(readlink -f /usr/bin/tarvonix)" = "$folder/tarvonix" ] || fail "/usr/bin/tarvonix does not lead to $folder/tarvonix"
 
-version=$(run_as_root tarvonix --version) || fail "tarvonix --version"
+version=$(run_as root tarvonix --version) || fail "tarvonix --version"
 [ "$version" = "tarvonix $(dpkg-deb -f "$deb" Version)" ] || fail "tarvonix --version said: $version"
 echo "$version"
 
@@ -116,34 +148,38 @@ grep -q ready "$work/sim.out" || fail "tarvonix-sim did not start: $(cat "$work/
 
 echo "== root, working folder $folder"
 write_settings "$folder"
-run_as_root tarvonix --console READ 8 0 || fail "the run as root ended with $?"
+run_as root tarvonix --console READ 8 0 || fail "the run as root ended with $?"
 check_sales "$folder/Transact$address.csv"
 
-echo "== $user, working folder $folder (expected: cannot be written)"
+echo "== $outsider, working folder $folder (expected: cannot be written)"
 status=0
-errors=$(run_as_user tarvonix --console READ 8 0 2>&1 >/dev/null) || status=$?
+errors=$(run_as "$outsider" tarvonix --console READ 8 0 2>&1 >/dev/null) || status=$?
 echo "$errors"
-[ "$status" -eq 2 ] || fail "the run as $user ended with $status, expected 2"
+[ "$status" -eq 2 ] || fail "the run as $outsider ended with $status, expected 2"
 grep -qF "$folder" <<<"$errors" && grep -qF -- "--dir" <<<"$errors" ||
   fail "the error does not name $folder and --dir"
 
-echo "== $user, --dir in a folder of that user"
+echo "== $outsider, --dir in a folder of that user"
 own=$work/user
 mkdir "$own"
 write_settings "$own"
 chmod 755 "$work"
-chown -R "$user" "$own"
-run_as_user tarvonix --console --dir "$own" READ 8 0 || fail "the run as $user with --dir ended with $?"
+chown -R "$outsider" "$own"
+run_as "$outsider" tarvonix --console --dir "$own" READ 8 0 || fail "the run as $outsider with --dir ended with $?"
 check_sales "$own/Transact$address.csv"
-[ "$(stat -c %U "$own/Transact$address.csv")" = "$user" ] || fail "the sales file does not belong to $user"
+[ "$(stat -c %U "$own/Transact$address.csv")" = "$outsider" ] || fail "the sales file does not belong to $outsider"
 
-echo "== removing"
+echo "== purging"
 kill "$sim"
 wait "$sim" 2>/dev/null
 sim=
 remove_working_files
-apt-get purge -y tarvonix || fail "apt-get purge"
-for f in "$folder" /usr/bin/tarvonix /usr/bin/tarvonix-sim; do
-  [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after removing the package"
+apt-get purge -y tarvonix tarvonix-sim || fail "apt-get purge"
+for p in tarvonix tarvonix-sim; do
+  ! installed "$p" || fail "$p is still installed"
+done
+for f in "$folder" /usr/bin/tarvonix /usr/bin/tarvonix-sim /usr/share/doc/tarvonix \
+  /usr/share/doc/tarvonix-sim; do
+  [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after purging the packages"
 done
 echo "package test passed"
