@@ -108,6 +108,7 @@ expected=$(
 ./usr/share/doc/tarvonix/copyright
 ./usr/share/doc/tarvonix/examples/messages.csv
 ./usr/share/doc/tarvonix/examples/products.csv
+./usr/share/icons/hicolor/scalable/apps/tarvonix.svg
 ./usr/share/lintian/overrides/tarvonix
 ./usr/share/man/man1/tarvonix.1.gz
 LIST
@@ -179,7 +180,7 @@ for p in tarvonix tarvonix-sim; do
   ! installed "$p" || fail "$p is still installed"
 done
 for f in "$folder" /usr/bin/tarvonix /usr/bin/tarvonix-sim /usr/share/doc/tarvonix \
-  /usr/share/doc/tarvonix-sim; do
+  /usr/share/doc/tarvonix-sim /usr/share/icons/hicolor/scalable/apps/tarvonix.svg; do
   [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after purging the packages"
 done
 echo "package test passed"
