@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages tarvonix and tarvonix-sim from a build folder, checks them with
-# lintian, installs them with apt-get, runs the installed programs as root and as an ordinary
-# user, and purges the packages again.
-# It changes the system, so it runs only as root with TARVONIX_PACKAGE_TEST=1 (a throw-away
-# machine); otherwise it is skipped. A run that failed half-way is cleaned up by the next one.
+# lintian, installs them with apt-get, runs the installed programs as root, as a member of the
+# group tarvonix and as another user, and purges the packages again.
+# It changes the system (packages, a group, a user of its own), so it runs only as root with
+# TARVONIX_PACKAGE_TEST=1 (a throw-away machine); otherwise it is skipped. A run that failed
+# half-way is cleaned up by the next one.
 #   install-test.sh BUILD_DIR
 set -uo pipefail
 
@@ -16,8 +17,11 @@ fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 folder=/opt/tarvonix
+group=tarvonix
 address=127.0.10.80 # the simulated scale
-outsider=nobody
+outsider=nobody     # not in the group
+member=tarvonix-test # made here and added to the group, as an administrator would
+override="root root 750 $folder" # an administrator's dpkg-statoverride
 export DEBIAN_FRONTEND=noninteractive
 
 fail() {
@@ -34,6 +38,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 
 sim=
 work=
+made_group=
 cleanup() {
   if [ -n "$sim" ]; then
     kill "$sim" 2>/dev/null
@@ -41,14 +46,18 @@ cleanup() {
   fi
   [ -n "$work" ] && rm -rf "$work"
   remove_working_files
+  [ "$(dpkg-statoverride --list "$folder")" = "$override" ] && dpkg-statoverride --remove "$folder"
   for p in tarvonix tarvonix-sim; do
     if installed "$p" || dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q config-files; then
       apt-get purge -y "$p" >/dev/null 2>&1
     fi
   done
+  getent passwd "$member" >/dev/null && userdel "$member"
+  [ -n "$made_group" ] && getent group "$group" >/dev/null && groupdel "$group"
 }
 cleanup
 trap cleanup EXIT
+getent group "$group" >/dev/null || made_group=1
 
 # A clean environment, so that no display of the caller decides between window and console.
 run_as() {
@@ -89,7 +98,7 @@ deb=$(grep '/tarvonix_[^/]*\.deb$' <<<"$debs")
 sim_deb=$(grep '/tarvonix-sim_[^/]*\.deb$' <<<"$debs")
 [ -f "$deb" ] && [ -f "$sim_deb" ] || fail "the two packages were not built"
 
-for d in fonts-dejavu-core qt6-qpa-plugins libqt6core6 libqt6widgets6 libqt6network6 \
+for d in adduser fonts-dejavu-core qt6-qpa-plugins libqt6core6 libqt6widgets6 libqt6network6 \
   libqt6serialport6 libc6; do
   has_dependency "$deb" "$d" || fail "tarvonix does not depend on $d"
 done
@@ -139,6 +148,12 @@ version=$(run_as root tarvonix --version) || fail "tarvonix --version"
 [ "$version" = "tarvonix $(dpkg-deb -f "$deb" Version)" ] || fail "tarvonix --version said: $version"
 echo "$version"
 
+gid=$(getent group "$group" | cut -d: -f3)
+[ -n "$gid" ] || fail "no group $group"
+[ -z "$made_group" ] || [ "$gid" -lt 1000 ] || fail "the group $group is no system group (gid $gid)"
+[ "$(stat -c '%U:%G %a' "$folder")" = "root:$group 2775" ] ||
+  fail "$folder is $(stat -c '%U:%G %a' "$folder"), expected root:$group 2775"
+
 echo "== the simulated scale on $address"
 work=$(mktemp -d)
 mkdir "$work/scale"
@@ -157,8 +172,19 @@ status=0
 errors=$(run_as "$outsider" tarvonix --console READ 8 0 2>&1 >/dev/null) || status=$?
 echo "$errors"
 [ "$status" -eq 2 ] || fail "the run as $outsider ended with $status, expected 2"
-grep -qF "$folder" <<<"$errors" && grep -qF -- "--dir" <<<"$errors" ||
-  fail "the error does not name $folder and --dir"
+grep -qF "$folder" <<<"$errors" && grep -qF -- "--dir" <<<"$errors" &&
+  grep -qF "adduser $outsider $group" <<<"$errors" ||
+  fail "the error does not name $folder, adduser $outsider $group and --dir"
+
+# After root's run, so that this one rewrites the logs root's run made.
+echo "== $member, added to the group $group, working folder $folder"
+useradd --system --no-create-home --shell /usr/sbin/nologin "$member" || fail "useradd $member"
+adduser --quiet "$member" "$group" || fail "adduser $member $group"
+rm "$folder/Transact$address.csv"
+run_as "$member" tarvonix --console READ 8 0 || fail "the run as $member ended with $?"
+check_sales "$folder/Transact$address.csv"
+[ "$(stat -c '%U:%G' "$folder/Transact$address.csv")" = "$member:$group" ] ||
+  fail "the sales file is $(stat -c '%U:%G' "$folder/Transact$address.csv"), expected $member:$group"
 
 echo "== $outsider, --dir in a folder of that user"
 own=$work/user
@@ -169,6 +195,13 @@ chown -R "$outsider" "$own"
 run_as "$outsider" tarvonix --console --dir "$own" READ 8 0 || fail "the run as $outsider with --dir ended with $?"
 check_sales "$own/Transact$address.csv"
 [ "$(stat -c %U "$own/Transact$address.csv")" = "$outsider" ] || fail "the sales file does not belong to $outsider"
+
+echo "== an owner and mode set with dpkg-statoverride outlast a reinstallation"
+dpkg-statoverride --update --add $override || fail "dpkg-statoverride --update --add"
+(cd "$(dirname "$deb")" && apt-get install -y --reinstall "./$(basename "$deb")") || fail "apt-get install --reinstall"
+[ "$(stat -c '%U:%G %a' "$folder")" = "root:root 750" ] ||
+  fail "after a reinstallation $folder is $(stat -c '%U:%G %a' "$folder"), expected the override's root:root 750"
+dpkg-statoverride --remove "$folder" || fail "dpkg-statoverride --remove"
 
 echo "== purging"
 kill "$sim"
@@ -183,4 +216,6 @@ for f in "$folder" /usr/bin/tarvonix /usr/bin/tarvonix-sim /usr/share/doc/tarvon
   /usr/share/doc/tarvonix-sim /usr/share/icons/hicolor/scalable/apps/tarvonix.svg; do
   [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after purging the packages"
 done
+# The group outlasts a purge: files its members wrote, kept in the folder or elsewhere, belong to it.
+getent group "$group" >/dev/null || fail "the purge removed the group $group"
 echo "package test passed"
