@@ -34,8 +34,8 @@ namespace {
 struct ScalesThreadState {
     std::unique_ptr<TScalesThread> thread;
     QString logPath;
-    QStringList comPortList;  // copied at start: the thread only reads it
-    QString localIP;          // fixed when the thread begins to run
+    QStringList comPortList;     // copied at start: the thread only reads it
+    QStringList localAddresses;  // this computer's own, fixed when the thread begins to run
     QStringList tempAddresses;
     QList<quint8> tempModes;
 };
@@ -100,7 +100,7 @@ void AppendThreadLog(const QList<ThreadLogLine>& lines) {
 // no module state: its scales and log lines go into `search` for the pass to take in order.
 void SearchInterface(const QString& ip,
                      const QString& mask,
-                     const QString& localIP,
+                     const QStringList& localAddresses,
                      InterfaceSearch& search) {
     const auto log = [&search](const QString& message) {
         search.log.append({QTime::currentTime(), message});
@@ -143,7 +143,7 @@ void SearchInterface(const QString& ip,
         if (data.isEmpty())
             break;
         const std::optional<quint8> mode = DiscoveryAnswerMode(data);
-        if (sender != localIP && mode)
+        if (!localAddresses.contains(sender) && mode)
             search.found.append({sender, *mode});
     }
 }
@@ -153,7 +153,7 @@ void SearchInterface(const QString& ip,
 // has ended, interface after interface in the list's order, and so are its scales.
 void SearchInterfaces(const QStringList& ips,
                       const QStringList& masks,
-                      const QString& localIP,
+                      const QStringList& localAddresses,
                       QStringList& addresses,
                       QList<quint8>& modes) {
     const qsizetype count = std::min(ips.size(), masks.size());
@@ -167,10 +167,10 @@ void SearchInterfaces(const QStringList& ips,
     for (qsizetype i = 0; i < count; ++i) {
         InterfaceSearch& search = searches[size_t(i)];
         threads.push_back(std::unique_ptr<QThread>(
-            QThread::create([ip = ips.at(i), mask = masks.at(i), localIP, &search] {
+            QThread::create([ip = ips.at(i), mask = masks.at(i), localAddresses, &search] {
                 // Whatever fails, the pass takes what this interface found until then.
                 try {
-                    SearchInterface(ip, mask, localIP, search);
+                    SearchInterface(ip, mask, localAddresses, search);
                 } catch (...) {
                 }
             })));
@@ -230,7 +230,7 @@ void RunSearchPass() {
         ScaleAddresses.clear();
         ScaleModes.clear();
         SearchDone.store(false, std::memory_order_release);
-        SearchInterfaces(ips, masks, state.localIP, state.tempAddresses, state.tempModes);
+        SearchInterfaces(ips, masks, state.localAddresses, state.tempAddresses, state.tempModes);
         SearchSerialPorts(state.comPortList, state.tempAddresses, state.tempModes);
     } catch (...) {
     }
@@ -246,8 +246,10 @@ void RunSearchPass() {
 void TScalesThread::run() {
     ScalesThreadState& state = ThreadState();
     WriteThreadLog(QStringLiteral("Get Local IP"));
-    state.localIP = GetLocalIP();
-    WriteThreadLog(QStringLiteral("Local IP is ") + state.localIP);
+    // An answer from any address of this computer's own is no scale's, whichever interface it
+    // came through; the host name's address is often only loopback's.
+    state.localAddresses = GetLocalAddresses();
+    WriteThreadLog(QStringLiteral("Local IP is ") + GetLocalIP());
     while (!isInterruptionRequested()) {
         msleep(1);
         if (SearchRequested.load(std::memory_order_acquire))

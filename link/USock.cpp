@@ -1,7 +1,6 @@
 #include "link/USock.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkInterface>
 
 #include <array>
@@ -42,17 +41,20 @@ QString DottedIPv4(const QHostAddress& address) {
 
 }  // namespace
 
-QString GetLocalIP() {
-    const QString hostName = QHostInfo::localHostName();
-    if (hostName.isEmpty())
-        return {};
-    const QHostInfo info = QHostInfo::fromName(hostName);
-    if (info.error() != QHostInfo::NoError)
-        return {};
-    for (const QHostAddress& address : info.addresses()) {
+QStringList GetLocalAddresses() {
+    QStringList addresses;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
         const QString dotted = DottedIPv4(address);
-        if (!dotted.isEmpty())
-            return dotted;
+        if (!dotted.isEmpty() && !addresses.contains(dotted))
+            addresses.append(dotted);
+    }
+    return addresses;
+}
+
+QString GetLocalIP() {
+    for (const QString& address : GetLocalAddresses()) {
+        if (!QHostAddress(address).isLoopback())
+            return address;
     }
     return {};
 }

@@ -5,8 +5,11 @@
 
 namespace tarvonix {
 
-// The dotted IPv4 address that this computer's host name resolves to first; empty when the
-// name does not resolve to an IPv4 address.
+// The dotted IPv4 addresses of this computer's own interfaces, loopback included, in the
+// system's order. An answer to the search from one of them is this computer's, not a scale's.
+QStringList GetLocalAddresses();
+
+// The first of GetLocalAddresses that is not loopback; empty when there is none.
 QString GetLocalIP();
 
 // Appends, index-aligned, the dotted address and net mask of every IPv4 address of the

@@ -66,8 +66,9 @@ Pass RunOnePass(int timeoutMs) {
 }
 
 // Stage 2, the program's side in a network namespace of its own: the one end of the veth pair
-// that the first stage hands over, and an interface with a single-host mask. Its host name makes
-// 10.77.0.5 its own address.
+// that the first stage hands over, and an interface with a single-host mask. Two simulators here
+// answer from this computer's own addresses, which are not scales; its host name names a scale's
+// address, which is listed all the same.
 void SearchFromSecondNamespace() {
     std::fputs("namespace ready\n", stdout);
     std::fflush(stdout);
@@ -85,6 +86,11 @@ void SearchFromSecondNamespace() {
     QStringList sortedIps = ips;
     sortedIps.sort();
     ASSERT_EQ(sortedIps, (QStringList{QStringLiteral("10.77.0.1"), QStringLiteral("10.88.0.1")}));
+    // The broadcast comes back to this computer too, so these hear it on the searched interface.
+    SimProcess ownAnswers[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(ownAnswers[i].Start({QStringLiteral("--discovery"), QStringLiteral("--no-tcp"),
+                                         QStringLiteral("--address"), sortedIps.at(i)}));
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -108,13 +114,14 @@ void SearchFromSecondNamespace() {
     QStringList answered;
     for (const QString& message : log) {
         const QString listed = QString::fromLatin1(ReceiveLine) + QStringLiteral("34 RemoteIP=");
-        if (message.startsWith(listed) && !message.endsWith(QStringLiteral("=10.77.0.5")))
+        if (message.startsWith(listed) && !sortedIps.contains(message.mid(listed.size())))
             answered.append(message.mid(listed.size()));
     }
-    ASSERT_EQ(answered.size(), 2);
+    ASSERT_EQ(answered.size(), 3);
     EXPECT_EQ(ScaleAddresses, answered + QStringList{QStringLiteral("COM3")});
     QMap<QString, quint8> modeOf{{QStringLiteral("10.77.0.2"), 2},
                                  {QStringLiteral("10.77.0.3"), 7},
+                                 {QStringLiteral("10.77.0.5"), 1},
                                  {QStringLiteral("COM3"), 0}};
     QList<quint8> expectedModes;
     for (const QString& address : ScaleAddresses)
@@ -122,8 +129,7 @@ void SearchFromSecondNamespace() {
     EXPECT_EQ(ScaleModes, expectedModes);
 
     QStringList expected = ThreadStartLines;
-    expected << QStringLiteral("Local IP is 10.77.0.5")
-             << QStringLiteral("*** Available interfaces:");
+    expected << LocalIPLine() << QStringLiteral("*** Available interfaces:");
     for (const QString& ip : ips) {
         if (ip == QLatin1String("10.88.0.1")) {
             expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
@@ -131,9 +137,10 @@ void SearchFromSecondNamespace() {
             continue;
         }
         expected << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
-        for (const char* answer : {"16384 RemoteIP=10.77.0.6",  // cut to the receive buffer
-                                   "33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2",
-                                   "34 RemoteIP=10.77.0.3", "34 RemoteIP=10.77.0.5"})
+        for (const char* answer :
+             {"16384 RemoteIP=10.77.0.6",  // cut to the receive buffer
+              "33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2", "34 RemoteIP=10.77.0.3",
+              "34 RemoteIP=10.77.0.5", "34 RemoteIP=10.77.0.1", "34 RemoteIP=10.88.0.1"})
             expected << QString::fromLatin1(ReceiveLine) + QString::fromLatin1(answer);
         expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
     }
@@ -166,7 +173,7 @@ void ServeScalesToSecondNamespace() {
         {"10.77.0.2", "--mode", "2"},
         {"10.77.0.3", "--mode", "7"},
         {"10.77.0.4", "--discovery-length", "33"},
-        {"10.77.0.5", "--mode", "1"},  // the program's own address, so not listed
+        {"10.77.0.5", "--mode", "1"},  // the program's host name names it, yet it is a scale
         {"10.77.0.6", "--discovery-length", "20000"},
     };
     SimProcess simulators[std::size(scales)];
@@ -282,7 +289,6 @@ void ServeOneNetwork() {
 // Stage 1, the program's side: the three networks are searched at once, in about the time of
 // one, and still reported interface after interface in the list's order.
 void SearchThreeNetworks() {
-    ASSERT_TRUE(SetHostName("10.71.0.1"));
     ASSERT_TRUE(RunIp("link set lo up"));
     NamespaceCopy copies[std::size(Networks)];
     for (size_t i = 0; i < std::size(Networks); ++i) {
@@ -320,8 +326,7 @@ void SearchThreeNetworks() {
     QStringList stamps;
     QStringList log = ReadThreadLog(folder.path(), &stamps);
     QStringList expected = ThreadStartLines;
-    expected << QStringLiteral("Local IP is 10.71.0.1")
-             << QStringLiteral("*** Available interfaces:");
+    expected << LocalIPLine() << QStringLiteral("*** Available interfaces:");
     QMap<QString, quint8> modeOf;
     QList<qsizetype> firstLines;
     for (const QString& ip : ips) {
@@ -385,7 +390,6 @@ TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
 // interface takes answers for at most 10 s and at most 256 of them, says so in "Tvt.log" once,
 // and the pass ends as usual.
 void SearchFloodedNetworks() {
-    ASSERT_TRUE(SetHostName("10.74.0.1"));
     ASSERT_TRUE(RunIp("link set lo up"));
     NamespaceCopy copies[std::size(FloodedNetworks)];
     for (size_t i = 0; i < std::size(FloodedNetworks); ++i) {
@@ -451,7 +455,6 @@ TEST(DiscoveryPass, NothingToSearchEndsAtOnce) {
         RunCurrentTestInNamespace();
         return;
     }
-    ASSERT_TRUE(SetHostName("10.77.0.9"));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     {
@@ -480,8 +483,7 @@ TEST(DiscoveryPass, NothingToSearchEndsAtOnce) {
     EXPECT_TRUE(
         file.readAll().endsWith(" \xC2\xE5\xF1\xFB \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED\xFB\r\n"));
     const QStringList expected =
-        ThreadStartLines + QStringList{QStringLiteral("Local IP is 10.77.0.9"),
-                                       QStringLiteral("*** Available interfaces:"),
+        ThreadStartLines + QStringList{LocalIPLine(), QStringLiteral("*** Available interfaces:"),
                                        QStringLiteral("*** COM-ports found: 0"),
                                        QStringLiteral("Весы не найдены")};
     EXPECT_EQ(ReadThreadLog(folder.path()), expected);

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tarvonix {
@@ -54,16 +56,35 @@ TEST(InterfaceList, BroadcastInterfacesOnlyInTheSystemsOrder) {
     CheckInterfaceListInsideNamespace();
 }
 
-TEST(InterfaceList, LocalAddressIsWhatTheHostNameNames) {
+// This computer's own addresses are those of every interface that is up, loopback's included,
+// whatever the host name names; the one the log calls "Local IP" is the first that is not
+// loopback's.
+TEST(InterfaceList, OwnAddressesAreThoseOfTheInterfaces) {
     if (NamespaceStage() == 0) {
         RunCurrentTestInNamespace();
         return;
     }
+    for (const char* command :
+         {"link set lo up", "link add tvx0 type veth peer name tvx1",
+          "addr add 10.77.0.1/24 dev tvx0", "addr add 10.79.0.1/16 dev tvx0",
+          "addr add 10.78.0.1/32 dev tvx1", "link set tvx0 up", "link set tvx1 up"})
+        ASSERT_TRUE(RunIp(command));
     ASSERT_TRUE(SetHostName("10.77.0.9"));
-    EXPECT_EQ(GetLocalIP(), QStringLiteral("10.77.0.9"));
-    // Found in the hosts file with ::1 beside it: the IPv4 address is taken.
-    ASSERT_TRUE(SetHostName("localhost"));
-    EXPECT_EQ(GetLocalIP(), QStringLiteral("127.0.0.1"));
+
+    const QStringList own = OwnAddresses();
+    ASSERT_EQ(own.size(), 4) << own.join(u' ').toStdString();
+    EXPECT_EQ(GetLocalAddresses(), own);
+    const auto firstOutside = std::find_if(own.begin(), own.end(), [](const QString& address) {
+        return !address.startsWith(QLatin1String("127."));
+    });
+    ASSERT_NE(firstOutside, own.end());
+    EXPECT_EQ(GetLocalIP(), *firstOutside);
+
+    // With only loopback up there is no such address.
+    ASSERT_TRUE(RunIp("link set tvx0 down"));
+    ASSERT_TRUE(RunIp("link set tvx1 down"));
+    EXPECT_EQ(GetLocalAddresses(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(GetLocalIP(), QString());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "LogLines.h"
 
+#include "support/NetworkNamespace.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -36,6 +38,14 @@ QStringList ReadLogMessages(const QString& path, QStringList* stamps) {
 
 QStringList ReadThreadLog(const QString& folder, QStringList* stamps) {
     return ReadLogMessages(folder + QStringLiteral("/Tvt.log"), stamps);
+}
+
+QString LocalIPLine() {
+    const QStringList own = OwnAddresses();
+    const auto first = std::find_if(own.begin(), own.end(), [](const QString& address) {
+        return !address.startsWith(QLatin1String("127."));
+    });
+    return QStringLiteral("Local IP is ") + (first == own.end() ? QString() : *first);
 }
 
 int SecondsBetween(const QString& from, const QString& to) {

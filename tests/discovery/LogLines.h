@@ -16,6 +16,10 @@ QStringList ReadLogMessages(const QString& path, QStringList* stamps = nullptr);
 // The same for "Tvt.log" in `folder`.
 QStringList ReadThreadLog(const QString& folder, QStringList* stamps = nullptr);
 
+// The line "Local IP is ..." that "Tvt.log" holds in this namespace: it names the first address
+// of this computer's own (OwnAddresses) that is not loopback's, or none.
+QString LocalIPLine();
+
 // Seconds from one "hh:mm:ss" stamp to another, negative when the other is earlier; the two
 // are taken to lie within half a day, across midnight too.
 int SecondsBetween(const QString& from, const QString& to);

@@ -16,10 +16,9 @@ namespace {
 
 // Stage 2, the program's side: the real executable in the console, without "Scales.txt", so
 // that it searches. It sees the veth end towards the scales and an interface with a single-host
-// mask, and takes 10.77.0.1 for its own address.
+// mask.
 void RunProgramInSecondNamespace() {
     ASSERT_TRUE(AwaitLink("tvx0"));
-    ASSERT_TRUE(SetHostName("10.77.0.1"));
     ASSERT_TRUE(BuildProgramSideNetwork());
     QStringList ips;
     QStringList masks;
@@ -75,8 +74,7 @@ void RunProgramInSecondNamespace() {
             << output.toStdString();
     }
 
-    QStringList expected = {QStringLiteral("Local IP is 10.77.0.1"),
-                            QStringLiteral("*** Available interfaces:")};
+    QStringList expected = {LocalIPLine(), QStringLiteral("*** Available interfaces:")};
     for (const QString& ip : ips) {
         if (ip == QLatin1String("10.88.0.1")) {
             expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -107,6 +108,21 @@ bool SetHostName(const char* name) {
         return true;
     ADD_FAILURE() << "sethostname: " << std::strerror(errno);
     return false;
+}
+
+QStringList OwnAddresses() {
+    const ToolRun listing =
+        RunTool(FindTool("ip"), {QStringLiteral("-o"), QStringLiteral("-4"), QStringLiteral("addr"),
+                                 QStringLiteral("show"), QStringLiteral("up")});
+    EXPECT_TRUE(listing.ok) << listing.output.constData();
+    static const QRegularExpression entry(QStringLiteral("^\\d+: \\S+\\s+inet ([\\d.]+)/"));
+    QStringList addresses;
+    for (const QString& line : QString::fromLatin1(listing.output).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch())
+            addresses.append(match.captured(1));
+    }
+    return addresses;
 }
 
 namespace {

@@ -46,9 +46,13 @@ void RunCurrentTestInNamespace();
 // the scales, and a second interface tvx2 with the single-host mask 10.88.0.1/32 that a pass skips.
 bool BuildProgramSideNetwork();
 
-// Sets the host name of this copy's own host name namespace: the address it names is the one
-// the discovery thread takes for this computer's own.
+// Sets the host name of this copy's own host name namespace. The discovery takes the addresses
+// of the interfaces, not the host name's, for this computer's own.
 bool SetHostName(const char* name);
+
+// The IPv4 addresses of the interfaces of this namespace that are up, loopback's included, in
+// the order `ip` lists them.
+QStringList OwnAddresses();
 
 // In a copy started by NamespaceCopy: says that links may be handed over now, then waits until
 // the link `name` has come into this namespace.
