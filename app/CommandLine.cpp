@@ -82,6 +82,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.dir = QFile::decodeName(argv[++i]);
         } else if (std::strncmp(a, "--dir=", 6) == 0) {
             line.dir = QFile::decodeName(a + 6);
+        } else if (std::strcmp(a, "--report") == 0) {
+            if (i + 1 >= argc) {
+                line.error = QStringLiteral("--report needs a file");
+                return line;
+            }
+            line.report = QFile::decodeName(argv[++i]);
+        } else if (std::strncmp(a, "--report=", 9) == 0) {
+            line.report = QFile::decodeName(a + 9);
         } else if (std::strcmp(a, "--all") == 0) {
             line.all = true;
         } else if (const ToolkitWord word = ReadToolkitWord(a); word != ToolkitWord::None) {
@@ -117,6 +125,9 @@ QString HelpText() {
         "  --dir DIR    working folder for the logs, settings and files (default: the folder\n"
         "               of the program; /opt/tarvonix when installed from the package)\n"
         "  --help       this text\n"
+        "  --report FILE  at the end of the run, write what happened to FILE as one JSON\n"
+        "               document: the jobs, the exit code and its meaning, and for each scale\n"
+        "               and file its outcome (see the manual page)\n"
         "  --version    the version\n"
         "Qt's documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any\n"
         "other word that starts with - before the first job ends the run (exit code 2).\n"
@@ -149,7 +160,8 @@ QString HelpText() {
         "Exit codes: 0 every job done on every chosen scale (a file a scale does not have is\n"
         "reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not\n"
         "saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing\n"
-        "the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid argument, the\n"
+        "the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid "
+        "argument, the\n"
         "working folder not writable or in use by another run); 3 nothing served (no scale found,\n"
         "none chosen, or the window closed before the jobs).\n"
         "\n"

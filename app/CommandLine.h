@@ -16,6 +16,7 @@ struct CommandLine {
     bool all = false;             // --all: every scale found is served without asking
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
+    QString report;               // --report: the result file to write at the end
     QList<QByteArray> jobArguments;
     QString error;  // not empty when the command line cannot be used
 };

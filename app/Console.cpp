@@ -113,7 +113,8 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
     for (;;) {
         std::fputs("Scales to serve (numbers separated by blanks; Enter or q cancels): ", stdout);
         std::fflush(stdout);
-        if (getline(&buffer, &capacity, stdin) < 0)
+        // A stop signal cancels the question like the end of input.
+        if (!StopSignals::WaitForInput(fileno(stdin)) || getline(&buffer, &capacity, stdin) < 0)
             return std::nullopt;
         static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
         const QStringList words =
@@ -145,21 +146,24 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
 int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
                const RegionalSettings& settings,
-               bool serveAll) {
+               bool serveAll,
+               const std::function<void(const ProgramRun&, int)>& finished) {
     ConsoleView view;
     ProgramRun run(appDir, jobArguments, view, settings);
     if (serveAll)
         run.ServeAll();
     auto handle = [&](auto&& handler) {
+        QString error;
         try {
             handler();
             return true;
         } catch (const RunError& e) {
-            PrintLine(stderr, e.text());
+            error = e.DetailedText();
         } catch (const std::exception& e) {
-            PrintLine(stderr, QString::fromLocal8Bit(e.what()));
+            error = QString::fromLocal8Bit(e.what());
         }
-        run.NoteError();
+        PrintLine(stderr, error);
+        run.NoteError(error);
         return false;
     };
 
@@ -196,7 +200,10 @@ int RunConsole(const QString& appDir,
     }
     for (const ScaleOutcome& outcome : run.Jobs().outcomes)
         PrintLine(stdout, outcome.Text());
-    return run.ExitCode();
+    const int exitCode = run.ExitCode();
+    if (finished)
+        finished(run, exitCode);
+    return exitCode;
 }
 
 }  // namespace tarvonix

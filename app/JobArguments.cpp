@@ -3,6 +3,7 @@
 #include <QFile>
 #include <string_view>
 
+#include "data/DateTimeFormat.h"
 #include "data/Numbers.h"
 #include "protocol/Receive.h"
 
@@ -13,6 +14,18 @@ QString Fault(qsizetype index, const QByteArray& argument, const QString& why) {
     return QStringLiteral("job argument %1 \"%2\": %3")
         .arg(index + 1)
         .arg(QFile::decodeName(argument), why);
+}
+
+// The form a READ 8 date takes in the user's regional settings, with an example.
+QString ExpectedDate(const RegionalSettings& settings) {
+    const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
+    std::string example;
+    format.Append(example, DateTimeFields{2010, 3, 5, 14, 30, 15});
+    return QStringLiteral(
+               "the date as %1, optionally followed by the time as %2 (such as \"%3\"), "
+               "or 0 for none")
+        .arg(settings.shortDateFormat, settings.longTimeFormat,
+             QString::fromLocal8Bit(example.data(), qsizetype(example.size())));
 }
 
 }  // namespace
@@ -38,7 +51,8 @@ QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSett
         if (word == "READ" && ParseKind(kind) == 8 &&
             !TransactionDateFromText(arguments[t + 2], settings))
             return Fault(t + 2, arguments[t + 2],
-                         QString::fromLocal8Bit(InvalidDateMessage(arguments[t + 2])));
+                         QString::fromLocal8Bit(InvalidDateMessage(arguments[t + 2])) +
+                             QStringLiteral("; expected ") + ExpectedDate(settings));
     }
     if (t < arguments.size())
         return Fault(t, arguments[t],

@@ -156,6 +156,7 @@ void ProgramRun::FindScales() {
     } else {
         WriteLog(QStringLiteral("   IP File Processing..."));
         ReadScalesFile(scalesFile);
+        fromList_ = true;
     }
 
     const qsizetype n = ScaleAddresses.size();
@@ -171,6 +172,7 @@ void ProgramRun::FindScales() {
     items_.clear();
     for (qsizetype i = 0; i < n; ++i) {
         items_ << ScaleAddresses[i] + ModeLabel(i < ScaleModes.size() ? ScaleModes[i] : 1);
+        addresses_ << ScaleAddresses[i];
         WriteLog(QStringLiteral("   - ") + items_.last());
     }
     view_.ListScales(items_);

@@ -50,7 +50,13 @@ public:
 
     // --all: every scale found is served without asking, as if Autoload were at least their number.
     void ServeAll() { serveAll_ = true; }
-    void NoteError() { error_ = true; }
+    // `detailed` is the error with its context, as the result file and standard error give it.
+    void NoteError(const QString& detailed = {}) {
+        error_ = true;
+        if (!detailed.isEmpty())
+            errors_ << detailed;
+    }
+    const QStringList& Errors() const { return errors_; }
     // The user closed the window while the jobs ran: they stop after the current scale.
     void NoteStopped() { stopped_ = true; }
 
@@ -59,6 +65,9 @@ public:
     bool JobsStarted() const { return jobsStarted_; }
     bool Terminated() const { return terminated_; }
     const QStringList& Items() const { return items_; }
+    // The address of each item, and whether they came from "Scales.txt" rather than a search.
+    const QStringList& Addresses() const { return addresses_; }
+    bool FromList() const { return fromList_; }
     const JobRun& Jobs() const { return *jobs_; }
     const QString& AppDir() const { return appDir_; }
 
@@ -79,6 +88,9 @@ private:
     std::unique_ptr<Conversions> conversions_;
 
     QStringList items_;
+    QStringList addresses_;
+    bool fromList_ = false;
+    QStringList errors_;
     bool noScalesFound_ = false;
     bool waitingForChoice_ = false;
     bool serveAll_ = false;

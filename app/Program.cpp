@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
 #include "app/Main.h"
+#include "app/RunReport.h"
 #include "app/StopSignals.h"
 #include "app/TForm1.h"
 #include "data/RegionalSettings.h"
@@ -102,12 +104,46 @@ void ShareNewFilesWithGroup(const QString& folder) {
 
 }  // namespace
 
+// The result file of --report, written at every end of a run that read its command line.
+class Ending {
+public:
+    explicit Ending(const CommandLine& line) : path_(line.report) {
+        facts_.started = QDateTime::currentDateTime();
+        facts_.jobArguments = line.jobArguments;
+    }
+
+    void SetFolder(const QString& folder) { facts_.workingFolder = folder; }
+    void NoteError(const QString& error) { facts_.errors << error; }
+
+    // Returns the exit code; a result file that cannot be written is an error of its own.
+    int Finish(int exitCode, const ProgramRun* run = nullptr) {
+        if (path_.isEmpty())
+            return exitCode;
+        facts_.ended = QDateTime::currentDateTime();
+        facts_.exitCode = exitCode;
+        facts_.run = run;
+        if (run)
+            facts_.errors += run->Errors();
+        QString why;
+        if (WriteReport(path_, ReportJson(facts_), why))
+            return exitCode;
+        std::fprintf(stderr, "tarvonix: the result file cannot be written: %s\n", qPrintable(why));
+        return std::max(exitCode, int(ExitError));
+    }
+
+private:
+    QString path_;
+    RunFacts facts_;
+};
+
 int main(int argc, char** argv) {
     // The job arguments are read before the toolkit takes its own options out of argv.
     const CommandLine line = ParseCommandLine(argc, argv);
+    Ending ending(line);
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "tarvonix: %s\n", qPrintable(line.error));
-        return ExitError;
+        ending.NoteError(line.error);
+        return ending.Finish(ExitError);
     }
     if (line.help) {
         std::fputs(HelpText().toUtf8().constData(), stdout);
@@ -126,26 +162,37 @@ int main(int argc, char** argv) {
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     const RegionalSettings settings = SystemRegionalSettings();
+    const auto refused = [&](const QString& message, int code) {
+        ending.NoteError(message);
+        return ending.Finish(code);
+    };
 
     // Everything that can be refused is refused before the folder is touched.
     const QString invalid = JobArgumentsError(line.jobArguments, settings);
     if (!invalid.isEmpty())
-        return Refuse(invalid, window);
+        return refused(invalid, Refuse(invalid, window));
 
     const QString folder = WorkingFolder(line);
+    ending.SetFolder(folder);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        return RefuseNotWritable(folder, window);
+        return refused(QStringLiteral("the working folder \"%1\" cannot be written").arg(folder),
+                       RefuseNotWritable(folder, window));
     ShareNewFilesWithGroup(folder);
     FolderLock lock(folder);
     if (!lock.Take())
-        return Refuse(lock.Refusal(), window);
+        return refused(lock.Refusal(), Refuse(lock.Refusal(), window));
     RemoveTemporaryLeftovers(folder);
 
-    if (!window)
-        return RunConsole(folder, line.jobArguments, settings, line.all);
+    if (!window) {
+        int exitCode = ExitError;
+        RunConsole(folder, line.jobArguments, settings, line.all,
+                   [&](const ProgramRun& run, int code) { exitCode = ending.Finish(code, &run); });
+        return exitCode;
+    }
     TForm1 form(folder, line.jobArguments, settings);
     if (line.all)
         form.Run().ServeAll();
     StopSignals::OnStop([&form](int) { form.close(); });
-    return form.Exec();
+    const int exitCode = form.Exec();
+    return ending.Finish(exitCode, &form.Run());
 }

@@ -1,6 +1,7 @@
 #include "app/StopSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #include <QSocketNotifier>
@@ -64,6 +65,21 @@ void OnStop(std::function<void(int)> stop) {
     });
     if (received.load() != 0)
         stop(received.load());
+}
+
+bool WaitForInput(int fd) {
+    for (;;) {
+        if (received.load() != 0)
+            return false;
+        pollfd watched[2] = {{fd, POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+        const int ready = ::poll(watched, pipeEnds[0] >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR)
+            return true;  // let the read itself tell what is wrong
+        if (received.load() != 0)
+            return false;
+        if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            return true;
+    }
 }
 
 const char* Name(int signal) {

@@ -17,6 +17,9 @@ int Received();
 // Calls `stop` from the event loop when the first stop signal has come (at once when it has
 // already come). Needs the application object.
 void OnStop(std::function<void(int)> stop);
+// Waits until `fd` can be read or a stop signal has come; true for the first. Race-free: a
+// signal that came just before the call ends the wait too.
+bool WaitForInput(int fd);
 // "SIGTERM" and its kin.
 const char* Name(int signal);
 

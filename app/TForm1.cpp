@@ -214,23 +214,27 @@ bool TForm1::Handle(void (ProgramRun::*handler)()) {
     ++handlerDepth_;
     bool failed = true;
     QString error;
+    QString detailed;
     try {
         ((*run_).*handler)();
         failed = false;
     } catch (const RunError& e) {
         error = e.text();
+        detailed = e.DetailedText();
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
+        detailed = error;
     }
     // Still inside the handler while the report is up: a close meanwhile waits for it.
-    if (failed)
+    if (failed) {
+        run_->NoteError(detailed);
         ReportError(error);
+    }
     --handlerDepth_;
     return !failed;
 }
 
 void TForm1::ReportError(const QString& text) {
-    run_->NoteError();
     QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorReport"));
     box.exec();

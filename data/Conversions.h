@@ -9,6 +9,7 @@
 #include "data/ProductRecord.h"
 #include "data/ProgressBar.h"
 #include "data/RegionalSettings.h"
+#include "data/RunError.h"
 
 namespace tarvonix {
 
@@ -39,6 +40,8 @@ public:
 
 private:
     std::string_view Field(size_t index) const;
+    // Names the row and column under way in an error of the data.
+    void SetContext(RunError& error, const QString& csvPath, bool products) const;
     // Creates "convert.log" afresh and returns its path; the size line follows once the CSV opened.
     QString StartConvertLog();
     void WriteConvertLog(const QString& path, qint64 csvSize);
@@ -50,7 +53,9 @@ private:
     RegionalSettings settings_;
     DateTimeFormat dateFormat_;
     ProgressBar& bar_;
-    FieldList lines_;  // scratch for the lines of a text
+    FieldList lines_;                   // scratch for the lines of a text
+    qint64 row_ = 0;                    // of the CSV file, the header being row 1
+    mutable size_t column_ = SIZE_MAX;  // the column read last in that row
 };
 
 }  // namespace tarvonix

@@ -43,9 +43,11 @@ void AppendTextBlock(ByteReader& in, std::string& row) {
 void AppendProductRows(ByteReader& in,
                        BufferedWriter& csv,
                        const DateTimeFormat& dateFormat,
-                       char decimalSeparator) {
+                       char decimalSeparator,
+                       qint64& record) {
     std::string row;
     while (!in.AtEnd()) {
+        ++record;
         row.clear();
         const uint32_t plu = ReadInteger(in);
         AppendDecimal(row, plu);
@@ -123,11 +125,15 @@ void ExportProducts(const QString& workingFolder, const RegionalSettings& settin
     ByteReader in(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")));
     BufferedWriter csv(WorkingFilePath(workingFolder, QStringLiteral("Products.csv")));
     csv.Append(ProductsHeader);
+    qint64 record = 0;
     try {
-        AppendProductRows(in, csv, dateFormat, settings.decimalSeparator);
+        AppendProductRows(in, csv, dateFormat, settings.decimalSeparator, record);
     } catch (const FileError&) {
         throw;
-    } catch (const RunError&) {
+    } catch (RunError& error) {
+        error.SetContext(QStringLiteral("\"%1\", record %2")
+                             .arg(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")))
+                             .arg(record));
         // A fault of the file keeps the rows before it.
         csv.Commit();
         throw;

@@ -42,6 +42,7 @@ Conversions::Conversions(QString workingFolder, RegionalSettings settings, Progr
       bar_(bar) {}
 
 std::string_view Conversions::Field(size_t index) const {
+    column_ = index;
     if (index >= RowFields.size())
         throw RunError(QByteArray("List index out of bounds (") +
                        QByteArray::number(qulonglong(index)) + ')');
@@ -61,6 +62,22 @@ void Conversions::WriteConvertLog(const QString& path, qint64 csvSize) {
     log.Commit();
 }
 
+void Conversions::SetContext(RunError& error, const QString& csvPath, bool products) const {
+    static const char* const columns[] = {
+        "PLU",         "TYPE",  "LABEL_NUMBER", "BARCODE_NUMBER", "BARCODE_PREFIX",
+        "PRICE",       "TARE",  "CODE",         "BEST_BEFORE",    "SHELF_LIFE",
+        "CERTIFICATE", "GROUP", "CENTERING",    "NAME",           "CONTENT",
+        "INFO_TYPE",   "INFO"};
+    QString where = QStringLiteral("\"%1\", row %2").arg(csvPath).arg(row_);
+    if (column_ != SIZE_MAX) {
+        if (products && column_ < std::size(columns))
+            where += QStringLiteral(", column ") + QLatin1String(columns[column_]);
+        else
+            where += QStringLiteral(", column %1").arg(column_ + 1);
+    }
+    error.SetContext(where);
+}
+
 void Conversions::ImportProducts(const QString& csvPath, const QString& outputName) {
     RowFields.clear();
     const qint64 size = QFileInfo(csvPath).size();
@@ -68,11 +85,15 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
     LineReader csv(csvPath, MaxProductRowBytes);
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
+    row_ = 1;
+    column_ = SIZE_MAX;
     try {
         if (size > 0 && !csv.AtEnd()) {
             bar_.AddPartsComplete(
                 qint64(csv.ReadLine().size()));  // the header row, whatever it holds
             while (!csv.AtEnd()) {
+                ++row_;
+                column_ = SIZE_MAX;
                 const std::string_view line = csv.ReadLine();
                 SplitFields(line, RowFields);
                 const size_t n = EncodeProductRow();
@@ -82,8 +103,9 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
         }
     } catch (const FileError&) {
         throw;  // the file is dropped: no part of it is fit to go to a scale
-    } catch (const RunError&) {
+    } catch (RunError& error) {
         // A fault of the data keeps the records of the rows before it.
+        SetContext(error, csvPath, true);
         output.Commit();
         throw;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/FileIO.h"
 #include "data/RunError.h"
 
 namespace tarvonix {
@@ -25,6 +26,17 @@ size_t WriteTextBlock(RecordBuffer& buffer,
         buffer[position++] = i + 1 < lines.size() ? SegmentContinues : SegmentEnds;
     }
     return position;
+}
+
+qint64 CountWholeRecords(const QString& path) {
+    ByteReader in(path);
+    qint64 records = 0;
+    while (const uint8_t* head = in.TryRead(6)) {
+        if (!in.TryRead(size_t(head[4] | head[5] << 8)))
+            break;
+        ++records;
+    }
+    return records;
 }
 
 }  // namespace tarvonix

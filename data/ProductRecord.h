@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,5 +55,10 @@ size_t WriteTextBlock(RecordBuffer& buffer,
                       size_t position,
                       std::string_view text,
                       FieldList& lines);
+
+// The whole records in a file of products or messages records (each 6 bytes plus the count in
+// its bytes 4-5); a record cut short at the end is not counted. Reads the file once, in a fixed
+// buffer; throws FileError when it cannot be read.
+qint64 CountWholeRecords(const QString& path);
 
 }  // namespace tarvonix

@@ -17,7 +17,22 @@ public:
     static RunError FromText(const QString& text);
 
     QByteArray bytes() const { return QByteArray(what()); }
+    // The text as the window shows it.
     QString text() const;
+
+    // Where the error arose, such as "products.csv", row 3, column PRICE: the messages outside
+    // the window say it before the text. Set once, by the innermost code that knows it.
+    void SetContext(const QString& where) {
+        if (context_.isEmpty())
+            context_ = where;
+    }
+    const QString& Context() const { return context_; }
+    QString DetailedText() const {
+        return context_.isEmpty() ? text() : context_ + QStringLiteral(": ") + text();
+    }
+
+private:
+    QString context_;
 };
 
 // A file that could not be opened, written, flushed, closed or renamed (a full disk, an I/O
@@ -25,7 +40,9 @@ public:
 class FileError : public RunError {
 public:
     using RunError::RunError;
-    static FileError FromText(const QString& text) { return FileError(RunError::FromText(text).bytes()); }
+    static FileError FromText(const QString& text) {
+        return FileError(RunError::FromText(text).bytes());
+    }
 };
 
 // Texts of the run time's errors that the conversions raise.

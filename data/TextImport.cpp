@@ -18,10 +18,14 @@ void Conversions::ImportTexts(const QString& csvPath) {
     // and written once, instead of syncing a file per row.
     std::string records;
     bool anyRow = false;
+    row_ = 1;
+    column_ = SIZE_MAX;
     try {
         if (size > 0 && !csv.AtEnd()) {
             bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row
             while (!csv.AtEnd()) {
+                ++row_;
+                column_ = SIZE_MAX;
                 const std::string_view line = csv.ReadLine();
                 SplitFields(line, RowFields);
                 records.clear();
@@ -32,7 +36,8 @@ void Conversions::ImportTexts(const QString& csvPath) {
         }
     } catch (const FileError&) {
         throw;
-    } catch (const RunError&) {
+    } catch (RunError& error) {
+        SetContext(error, csvPath, false);
         WriteTextFile(records);
         throw;
     }
@@ -57,6 +62,7 @@ void Conversions::EncodeTexts(std::string& out) {
     uint8_t* const b = Buffer.data();
     for (size_t i = 0; i < RowFields.size(); ++i) {
         const uint32_t number = uint32_t(i + 1);
+        column_ = i;
         for (int k = 0; k < 4; ++k)
             b[k] = uint8_t(number >> (8 * k));
         const size_t p = WriteTextBlock(Buffer, 6, RowFields[i], lines_);

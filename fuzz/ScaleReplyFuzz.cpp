@@ -1,5 +1,6 @@
-// Bytes from a scale as the jobs take them: a reply gathered piece by piece, then judged as the
-// answer to 133 (read a block) and to 130 (write a block); and a discovery answer.
+// Bytes from a scale as the jobs take them: a reply gathered piece by piece over TCP (the
+// connection ends when the bytes do, so a frame cut short is no reply), then judged as the answer
+// to 133 (read a block) and to 130 (write a block); and a discovery answer.
 
 #include <QList>
 
@@ -15,7 +16,7 @@ using namespace tarvonix;
 
 namespace {
 
-// A link that delivers the scripted bytes in pieces of a fixed size, then nothing.
+// A link that delivers the scripted bytes in pieces of a fixed size, then ends.
 class PieceLink : public ScaleLink {
 public:
     PieceLink(QByteArrayView stream, qsizetype pieceSize)
@@ -25,7 +26,7 @@ public:
     bool Write(QByteArrayView) override { return true; }
     QByteArray ReadOnce(QDeadlineTimer) override { return Next(); }
     QByteArray ReadMore(QDeadlineTimer) override { return Next(); }
-    bool IsBroken() const override { return false; }
+    bool IsBroken() const override { return at_ == stream_.size(); }
 
     qsizetype Delivered() const { return at_; }
 
@@ -53,17 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PieceLink link(stream, pieceSize);
     const QByteArray reply = ReadReply(link);
-    FUZZ_CHECK(reply.size() == link.Delivered());
-    FUZZ_CHECK(stream.startsWith(reply));
-    // Gathering stops early only once the frame is whole.
-    FUZZ_CHECK(reply.size() == stream.size() || MissingFrameBytes(reply) == 0);
-    FUZZ_CHECK(MissingFrameBytes(reply) >= 0);
+    if (reply.isEmpty()) {
+        // Nothing came, or a frame whose length field the bytes never satisfied.
+        FUZZ_CHECK(stream.isEmpty() || MissingFrameBytes(stream) > 0);
+    } else {
+        FUZZ_CHECK(reply.size() == link.Delivered());
+        FUZZ_CHECK(stream.startsWith(reply));
+        // A reply is whole: gathering stops once its frame is.
+        FUZZ_CHECK(MissingFrameBytes(reply) == 0);
+    }
 
     const BlockReadReply block = JudgeBlockReadReply(reply);
     if (block.status == BlockReadStatus::Block) {
         FUZZ_CHECK(block.data.size() == ReadU16(reply, 11));
         FUZZ_CHECK(reply.sliced(13).startsWith(block.data));
         FUZZ_CHECK(block.blockCount == ReadU16(reply, 7));
+        FUZZ_CHECK(block.Answers(quint8(reply[6]), ReadU16(reply, 9)));
     } else {
         FUZZ_CHECK(block.data.isEmpty());
     }

@@ -25,6 +25,7 @@ struct SerialPortState {
     std::unique_ptr<QSerialPort> port;
     // [Ports] of the settings, per port number; nullopt keeps the default device.
     std::array<std::optional<QString>, PortCount> mappedDevices;
+    QString openError;  // why the last OpenPort failed
 };
 
 SerialPortState& State() {
@@ -80,17 +81,39 @@ int PortNumber = 1;
 
 bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate) {
     ClosePort();
+    QString& why = State().openError;
+    why.clear();
     const QString device = PortDevice(PortNumber);
-    if (device.isEmpty())
+    if (device.isEmpty()) {
+        why = QStringLiteral("COM%1 is disabled in the [Ports] section of the settings")
+                  .arg(PortNumber);
         return false;
+    }
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     // Qt locks the device, so another program (or a second QSerialPort) cannot open it too.
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+        why = QStringLiteral("%1: %2").arg(device, port->errorString());
+        if (port->error() == QSerialPort::PermissionError)
+            why += QStringLiteral(
+                " (the user must be in the group that owns the device, "
+                "dialout on Debian)");
         return false;
+    }
     State().port = std::move(port);
     QSerialPort* opened = State().port.get();
-    return SetPortQueues(inputQueueSize, outputQueueSize) && SetPortState(opened, baudRate);
+    if (!SetPortQueues(inputQueueSize, outputQueueSize) || !SetPortState(opened, baudRate)) {
+        why = QStringLiteral("%1: cannot be set to %2 baud, 8N1: %3")
+                  .arg(device)
+                  .arg(baudRate)
+                  .arg(opened->errorString());
+        return false;
+    }
+    return true;
+}
+
+QString PortOpenError() {
+    return State().openError;
 }
 
 qint64 WritePort(QByteArrayView data) {

@@ -25,6 +25,8 @@ extern int PortNumber;
 // Closes the open port, then opens port PortNumber at 8N1 without flow control, DTR on. False
 // when the port did not open; also false, with the port left open, when it could not be set up.
 bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate);
+// Why the last OpenPort failed: the device and the system's reason; empty after a success.
+QString PortOpenError();
 // Writes in pieces of at most 2000 bytes, RTS up while sending. Returns the bytes written.
 qint64 WritePort(QByteArrayView data);
 // Returns when 2000 bytes have arrived, 100 ms after the last byte, or 1000 ms after the call:

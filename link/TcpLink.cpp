@@ -8,6 +8,9 @@ namespace {
 // Writing a frame to a scale that reads nothing gives up after this long.
 constexpr int WriteTimeoutMs = 2000;
 constexpr int CloseTimeoutMs = 1000;
+// The socket holds at most this much: a few of the largest frames. A reply is read out as it
+// comes, and a peer that floods us waits in its own buffers, not in our memory.
+constexpr qint64 ReadBufferSize = 4 * 65536;
 
 }  // namespace
 
@@ -20,8 +23,15 @@ TcpLink::~TcpLink() {
 bool TcpLink::Connect(const QString& host, quint16 port, int timeoutMs) {
     Close();
     socket_ = std::make_unique<QTcpSocket>();
+    socket_->setReadBufferSize(ReadBufferSize);
     socket_->connectToHost(host, port);
+    connectError_.clear();
     if (!socket_->waitForConnected(timeoutMs)) {
+        const QString address = QStringLiteral("%1:%2").arg(host).arg(port);
+        connectError_ =
+            socket_->error() == QAbstractSocket::SocketTimeoutError
+                ? QStringLiteral("%1: no connection within %2 ms").arg(address).arg(timeoutMs)
+                : QStringLiteral("%1: %2").arg(address, socket_->errorString());
         Close();
         return false;
     }
@@ -62,11 +72,15 @@ void TcpLink::NoteIfClosed() {
 void TcpLink::DiscardInput() {
     if (IsBroken())
         return;
-    // Each zero wait moves what the system has received into the socket's buffer; the cap
-    // keeps a peer that never stops sending from holding us here.
-    for (int turn = 0; turn < 64 && socket_->waitForReadyRead(0); ++turn) {
+    // Each zero wait moves what the system has received into the socket's buffer. A scale that
+    // sends more unasked than the buffer holds is not answering requests: the connection ends.
+    qint64 discarded = socket_->skip(socket_->bytesAvailable());
+    while (discarded <= ReadBufferSize && socket_->waitForReadyRead(0))
+        discarded += socket_->skip(socket_->bytesAvailable());
+    if (discarded > ReadBufferSize) {
+        EndExchange();
+        return;
     }
-    socket_->readAll();
     NoteIfClosed();
 }
 
@@ -96,7 +110,7 @@ QByteArray TcpLink::ReadArrived(QDeadlineTimer bound) {
     if (socket_->bytesAvailable() == 0)
         socket_->waitForReadyRead(int(bound.remainingTime()));
     // A reply that came just before the scale closed the connection is still the reply.
-    QByteArray data = socket_->readAll();
+    QByteArray data = socket_->read(ReadBufferSize);
     NoteIfClosed();
     return data;
 }

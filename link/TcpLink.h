@@ -25,6 +25,8 @@ public:
 
     // Closes any earlier connection first. False when no connection was made within the time.
     bool Connect(const QString& host, quint16 port = ScalePort, int timeoutMs = ConnectTimeoutMs);
+    // Why the last Connect failed, with the address: refused, timed out, no route...
+    const QString& ConnectError() const { return connectError_; }
     // Closes the connection and waits until it is closed.
     void Close();
     bool IsConnected() const;
@@ -44,6 +46,7 @@ private:
 
     std::unique_ptr<QTcpSocket> socket_;
     bool broken_ = false;
+    QString connectError_;
 };
 
 }  // namespace tarvonix

@@ -5,8 +5,7 @@
 namespace tarvonix {
 namespace {
 
-constexpr std::array<quint16, 256> MakeTable()
-{
+constexpr std::array<quint16, 256> MakeTable() {
     std::array<quint16, 256> table{};
     for (unsigned h = 0; h < 256; ++h) {
         unsigned v = h << 8;
@@ -25,8 +24,7 @@ constexpr auto Table = MakeTable();
 
 }  // namespace
 
-quint16 FrameCrc(quint16 start, const quint8* bytes, qsizetype count)
-{
+quint16 FrameCrc(quint16 start, const quint8* bytes, qsizetype count) {
     quint16 c = start;
     for (qsizetype i = 0; i < count; ++i)
         c = static_cast<quint16>(Table[c >> 8] ^ (c << 8) ^ bytes[i]);

@@ -33,6 +33,11 @@ QString FileOutcome::Text() const {
         case Status::Kept:
             state = QStringLiteral("kept: not read completely");
             break;
+        case Status::Sent:
+            state = QStringLiteral("sent %1 bytes").arg(bytes);
+            break;
+        case Status::Failed:
+            return QStringLiteral("file %1 failed: %2").arg(kind).arg(error);
     }
     QString text = QStringLiteral("file %1 %2").arg(kind).arg(state);
     if (!error.isEmpty())
@@ -50,9 +55,8 @@ QString ScaleOutcome::Text() const {
     static const char* const jobNames[] = {"upload", "download", "erase"};
     QString line = item + QStringLiteral(": ") + QString::fromLatin1(jobNames[int(job)]) + u' ';
     if (!reached)
-        return line + QStringLiteral("not reached");
-    if (job == Job::Upload)
-        return line + (uploadVerdict > 0 ? QStringLiteral("failed") : QStringLiteral("done"));
+        return line + QStringLiteral("not reached") +
+               (error.isEmpty() ? QString() : QStringLiteral(": ") + error);
     QStringList parts;
     for (const FileOutcome& file : files)
         parts << file.Text();

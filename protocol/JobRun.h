@@ -24,6 +24,8 @@ struct FileOutcome {
         Erased,      // the erase command was answered
         Unanswered,  // the erase command got no reply: not known to be erased
         Kept,        // the erase was withheld: the kind was not read completely from this scale
+        Sent,        // an uploaded file went through
+        Failed,      // an uploaded file was refused, or got no usable reply: `error` says which
     };
     FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent)
         : kind(fileKind), status(fileStatus) {}
@@ -33,13 +35,14 @@ struct FileOutcome {
     qint64 bytes = 0;     // received
     int blocks = 0;       // blocks received
     int blockCount = -1;  // blocks the scale announced; -1 when no block arrived
+    qint64 records = -1;  // whole records of products, messages or sales; -1 for other files
     // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
     QString error;
 
     // Whether this file leaves the run short of what it was asked.
     bool Shortfall() const {
         return !error.isEmpty() || status == Status::Incomplete || status == Status::Skipped ||
-               status == Status::Unanswered || status == Status::Kept;
+               status == Status::Unanswered || status == Status::Kept || status == Status::Failed;
     }
     // Whether what the scale holds of this kind is now saved here, or there was nothing to save.
     bool Saved() const {
@@ -57,6 +60,7 @@ struct ScaleOutcome {
     QString item;
     bool reached = false;
     int uploadVerdict = -1;  // 0 success, above 0 an error; -1 when not reached
+    QString error;           // why it was not reached
     QList<FileOutcome> files;
 
     bool Shortfall() const;

@@ -5,6 +5,7 @@
 #include "data/DateTimeFormat.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
+#include "data/ProductRecord.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "link/SerialLink.h"
@@ -36,6 +37,17 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
     bar.AddPartsComplete(1);
 }
 
+// The whole records of a received file of products, messages or sales; -1 for other files.
+qint64 WholeRecords(const JobRun& run, int kind, qint64 bytes) {
+    constexpr qint64 SaleSize = 50;
+    if (kind == 8 || kind == 11)
+        return bytes / SaleSize;
+    if (kind == 1 || kind == 9 || kind == 5)
+        return CountWholeRecords(
+            WorkingFilePath(run.workingFolder, QString::fromLatin1(ScaleFileName(kind))));
+    return -1;
+}
+
 // Converts a file that arrived. A conversion that fails (a reception that ended inside a
 // record, a field the export refuses, a rename that cannot be done) must not keep the other kinds
 // and scales from being served: its error goes to the file's outcome, and the job raises the
@@ -47,7 +59,7 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
     } catch (const FileError&) {
         throw;
     } catch (const RunError& error) {
-        file.error = error.text();
+        file.error = error.DetailedText();
         if (!run.conversionError)
             run.conversionError = error;
     }
@@ -78,6 +90,7 @@ qint64 DownloadScale(JobRun& run,
         try {
             ReceiveFile(run, link, kind, pace.receiveWaitMs, file);
             result = file.bytes;
+            file.records = WholeRecords(run, kind, file.bytes);
             // Whatever came is converted, also when the file is incomplete: its outcome says so.
             if (kind == ProductsKind) {
                 if (result == 0)
@@ -94,7 +107,7 @@ qint64 DownloadScale(JobRun& run,
                 Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
             }
         } catch (const FileError& error) {
-            file.error = error.text();
+            file.error = error.DetailedText();
             outcome.files << file;
             throw;
         }
@@ -261,8 +274,8 @@ void SendTransactionDateSerial(JobRun& run) {
 }
 
 bool DownloadSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}};
-    if (!OpenSerialScale(run, itemText)) {
+    ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}, {}};
+    if (!OpenSerialScale(run, itemText, outcome.error)) {
         run.outcomes << outcome;
         return false;
     }
@@ -285,10 +298,10 @@ void DownloadJob(JobRun& run) {
             DownloadSerialScale(run, itemText);
             return;
         }
-        ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}};
+        ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}, {}};
         const auto record = qScopeGuard([&] { run.outcomes << outcome; });
         TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp)) {
+        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
             const qint64 last =
                 DownloadScale(run, tcp, itemText, HostFromItem(itemText), NetworkPace, outcome);
             tcp.Close();
@@ -300,8 +313,8 @@ void DownloadJob(JobRun& run) {
 }
 
 bool EraseSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}};
-    if (!OpenSerialScale(run, itemText)) {
+    ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}, {}};
+    if (!OpenSerialScale(run, itemText, outcome.error)) {
         run.outcomes << outcome;
         return false;
     }
@@ -318,9 +331,9 @@ void EraseJob(JobRun& run) {
             EraseSerialScale(run, itemText);
             return;
         }
-        ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}};
+        ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}, {}};
         TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp)) {
+        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
             EraseScale(run, tcp, itemText, NetworkPace, outcome);
             tcp.Close();
             Show(run, QStringLiteral("Стирание файлов завершено"), 1000);

@@ -4,8 +4,7 @@
 
 namespace tarvonix {
 
-QByteArray BuildFrame(quint8 command, QByteArrayView parameters)
-{
+QByteArray BuildFrame(quint8 command, QByteArrayView parameters) {
     const qsizetype payloadSize = parameters.size() + 1;
     QByteArray frame;
     frame.reserve(payloadSize + FrameOverhead);
@@ -14,22 +13,20 @@ QByteArray BuildFrame(quint8 command, QByteArrayView parameters)
     frame.append(char((payloadSize >> 8) & 0xFF));
     frame.append(char(command));
     frame.append(parameters.data(), parameters.size());
-    const quint16 crc = FrameCrc(0, reinterpret_cast<const quint8*>(frame.constData()) + 5,
-                                 payloadSize);
+    const quint16 crc =
+        FrameCrc(0, reinterpret_cast<const quint8*>(frame.constData()) + 5, payloadSize);
     frame.append(char(crc & 0xFF));
     frame.append(char(crc >> 8));
     return frame;
 }
 
-qsizetype ExpectedFrameSize(QByteArrayView received)
-{
+qsizetype ExpectedFrameSize(QByteArrayView received) {
     if (received.size() < 5 || !received.startsWith(QByteArrayView(FrameHeader, 3)))
         return -1;
     return ReadU16(received, 3) + FrameOverhead;
 }
 
-quint16 ReadU16(QByteArrayView bytes, qsizetype offset)
-{
+quint16 ReadU16(QByteArrayView bytes, qsizetype offset) {
     if (offset < 0 || offset + 2 > bytes.size())
         return 0;
     return quint16(quint8(bytes[offset]) | (quint8(bytes[offset + 1]) << 8));

@@ -31,9 +31,10 @@ QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype para
     return reply;
 }
 
-bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp) {
+bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp, QString& why) {
     Show(run, QStringLiteral("Подключение к весам: ") + itemText, NetworkPace.connectPause);
     if (!tcp.Connect(HostFromItem(itemText), run.scalePort, ConnectTimeoutMs)) {
+        why = tcp.ConnectError();
         Show(run, QStringLiteral("Ошибка подключения к весам: ") + itemText, ConnectFailedPause);
         tcp.Close();
         return false;
@@ -42,7 +43,7 @@ bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp) {
     return true;
 }
 
-bool OpenSerialScale(JobRun& run, const QString& itemText) {
+bool OpenSerialScale(JobRun& run, const QString& itemText, QString& why) {
     Show(run, QStringLiteral("Подключение к весам: ") + itemText, SerialPace.connectPause);
     // An item whose fourth character is no port digit names no port that could open.
     const QChar digit = itemText.size() > 3 ? itemText[3] : QChar();
@@ -50,6 +51,9 @@ bool OpenSerialScale(JobRun& run, const QString& itemText) {
     if (digit >= u'1' && digit <= u'9') {
         PortNumber = digit.unicode() - u'0';
         opened = OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
+        why = PortOpenError();
+    } else {
+        why = QStringLiteral("\"%1\" names no serial port COM1 to COM9").arg(itemText);
     }
     if (!opened) {
         Show(run, QStringLiteral("Ошибка подключения к весам: ") + itemText, ConnectFailedPause);

@@ -33,9 +33,10 @@ void Show(JobRun& run, const QString& text, int pauseMs);
 
 // Connects to a network scale and opens the exchange with command 128, showing each step. False
 // when it could not be reached; the failure has been shown.
-bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp);
+// `why` is set to the reason when it could not be reached.
+bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp, QString& why);
 // The same for a serial scale: its port is the item's fourth character.
-bool OpenSerialScale(JobRun& run, const QString& itemText);
+bool OpenSerialScale(JobRun& run, const QString& itemText, QString& why);
 
 // Sends the request in RequestBuffer, lets pending events run and reads one reply. A reply that
 // does not come ends the exchange where the link can (ScaleLink::EndExchange).

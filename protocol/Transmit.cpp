@@ -1,7 +1,9 @@
 #include "protocol/Transmit.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "data/ProductRecord.h"
 #include "data/WorkingFiles.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
@@ -60,6 +62,24 @@ RecordScan ScanRecords(const QByteArray& bytes) {
     return scan;
 }
 
+// What came of one uploaded file, with its size and whole records.
+void NoteFile(const JobRun& run,
+              ScaleOutcome& outcome,
+              const QString& name,
+              int fileNumber,
+              int result) {
+    const QString path = WorkingFilePath(run.workingFolder, name);
+    FileOutcome file(fileNumber, result == UploadAccepted ? FileOutcome::Status::Sent
+                                                          : FileOutcome::Status::Failed);
+    file.bytes = QFileInfo(path).size();
+    file.records = CountWholeRecords(path);
+    if (result == UploadRefused)
+        file.error = QStringLiteral("refused by the scale");
+    else if (result != UploadAccepted)
+        file.error = QStringLiteral("no usable reply");
+    outcome.files << file;
+}
+
 void UploadScale(JobRun& run,
                  ScaleLink& link,
                  const QString& itemText,
@@ -67,13 +87,19 @@ void UploadScale(JobRun& run,
                  ScaleOutcome& outcome) {
     Show(run, QStringLiteral("Выгрузка данных в весы: ") + itemText, pace.stepPause);
     int verdict = pace.initialVerdict;
-    if (WorkingFileExists(run.workingFolder, ProductsFile))
+    if (WorkingFileExists(run.workingFolder, ProductsFile)) {
         verdict = UploadBlocks(run, link, ProductsFile, 1, pace.productSends, true);
+        NoteFile(run, outcome, ProductsFile, 1, verdict);
+    }
     // A stop asked for ends the upload after the file under way.
-    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, AdditionsFile))
+    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, AdditionsFile)) {
         verdict = UploadRecords(run, link, AdditionsFile, pace.productSends);
+        NoteFile(run, outcome, AdditionsFile, 101, verdict);
+    }
     if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, TextsFile)) {
         const int texts = UploadBlocks(run, link, TextsFile, 5, 1, false);
+        // A serial line's replies to the texts are not judged.
+        NoteFile(run, outcome, TextsFile, 5, pace.textsNeedReply ? texts : UploadAccepted);
         if (pace.textsNeedReply && verdict == UploadAccepted)
             verdict = texts;
     }
@@ -182,8 +208,8 @@ void UploadTextsSerial(JobRun& run) {
 }
 
 bool UploadSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}};
-    if (!OpenSerialScale(run, itemText)) {
+    ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}, {}};
+    if (!OpenSerialScale(run, itemText, outcome.error)) {
         run.outcomes << outcome;
         return false;
     }
@@ -201,9 +227,9 @@ void UploadJob(JobRun& run) {
             UploadSerialScale(run, itemText);
             return;
         }
-        ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}};
+        ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}, {}};
         TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp)) {
+        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
             outcome.reached = true;
             UploadScale(run, tcp, itemText, NetworkPace, outcome);
             tcp.Close();

@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -55,7 +57,43 @@ struct ProgramResult {
     int exitCode = -1;
     QString output;
     QString errors;
+    QJsonObject report;  // the result file the run wrote, checked against its schema
 };
+
+// Checks a result file against docs/report.schema.json; empty when it conforms, else why not.
+inline QString ReportSchemaError(const QString& path) {
+    static const char* const check =
+        "import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "try:\n"
+        "    jsonschema.validate(json.load(open(sys.argv[2])), schema,\n"
+        "                        format_checker=jsonschema.FormatChecker())\n"
+        "except jsonschema.ValidationError as e:\n"
+        "    print(e.message, 'at', list(e.absolute_path)); sys.exit(1)\n";
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(check),
+                  QDir(QStringLiteral(TARVONIX_SOURCE_DIR))
+                      .filePath(QStringLiteral("docs/report.schema.json")),
+                  path});
+    if (!python.waitForFinished(60000))
+        return QStringLiteral("the schema check did not end");
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return QString::fromUtf8(python.readAll());
+    return {};
+}
+
+// Reads and checks the result file at `path`; a failure of the current test when it is missing or
+// does not conform.
+inline QJsonObject CheckedReport(const QString& path) {
+    const QString error = ReportSchemaError(path);
+    if (!error.isEmpty()) {
+        ADD_FAILURE() << "result file " << path.toStdString() << ": " << error.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(ReadFile(path)).object();
+}
 
 inline QString ProgramPath() {
     return QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix"));
@@ -75,8 +113,12 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     process.setProcessEnvironment(environment);
-    process.start(ProgramPath(),
-                  options + QStringList{QStringLiteral("--dir"), folder.Path()} + arguments);
+    // Every run writes a result file, outside the working folder, and every one is checked.
+    QTemporaryDir reportDir;
+    const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
+    process.start(ProgramPath(), QStringList{QStringLiteral("--report"), reportPath} + options +
+                                     QStringList{QStringLiteral("--dir"), folder.Path()} +
+                                     arguments);
     ProgramResult result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -86,6 +128,12 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAllStandardOutput());
     result.errors = QString::fromUtf8(process.readAllStandardError());
+    const bool informs =
+        options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("--version"));
+    if (result.exitCode >= 0 && !informs) {
+        result.report = CheckedReport(reportPath);
+        EXPECT_EQ(result.report.value(QStringLiteral("exitCode")).toInt(-1), result.exitCode);
+    }
     return result;
 }
 

@@ -1,0 +1,169 @@
+// The result file (--report) and the errors outside the window, which carry their reason. Every
+// run of RunProgram writes a result file and checks it against docs/report.schema.json; these
+// tests read what it says.
+
+#include <QJsonArray>
+
+#include "ProgramSupport.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+
+namespace {
+
+QJsonObject ScaleEntry(const QJsonObject& report, int index) {
+    return report.value(QStringLiteral("scales")).toArray().at(index).toObject();
+}
+
+// The job entry named `job` of a scale in the report.
+QJsonObject JobOf(const QJsonObject& scale, const char* job) {
+    for (const QJsonValue& value : scale.value(QStringLiteral("jobs")).toArray()) {
+        if (value.toObject().value(QStringLiteral("job")).toString() == QLatin1String(job))
+            return value.toObject();
+    }
+    return {};
+}
+
+QJsonObject FirstFile(const QJsonObject& job) {
+    return job.value(QStringLiteral("files")).toArray().at(0).toObject();
+}
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toString();
+}
+
+}  // namespace
+
+TEST(Report, OneGoodOneSilentOneUnreachableScale) {
+    Scale good(QStringLiteral("127.0.11.10"));
+    Scale silent(QStringLiteral("127.0.11.11"));
+    Scale absent(QStringLiteral("127.0.11.12"));
+    ASSERT_TRUE(good.Start({QStringLiteral("--sales"), QStringLiteral("61")}));
+    // 128, the date and block 1 answered, then nothing: two blocks of three are missing.
+    ASSERT_TRUE(silent.Start({QStringLiteral("--sales"), QStringLiteral("61"),
+                              QStringLiteral("--silent-after"), QStringLiteral("3")}));
+    ASSERT_TRUE(absent.Start({QStringLiteral("--no-tcp")}));
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nAutoload=5");
+    folder.Write(QStringLiteral("Scales.txt"), good.Address().toLatin1() + "\r\n" +
+                                                   silent.Address().toLatin1() + "\r\n" +
+                                                   absent.Address().toLatin1() + "\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    const QJsonObject& report = result.report;
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_EQ(Text(report, "exitMeaning"), QStringLiteral("incomplete"));
+    EXPECT_EQ(Text(report, "workingFolder"), folder.Path());
+    EXPECT_EQ(report.value(QStringLiteral("jobs")).toArray().size(), 2);
+    ASSERT_EQ(report.value(QStringLiteral("scales")).toArray().size(), 3);
+
+    const QJsonObject first = ScaleEntry(report, 0);
+    EXPECT_EQ(Text(first, "address"), good.Address());
+    EXPECT_EQ(Text(first, "foundBy"), QStringLiteral("list"));
+    EXPECT_TRUE(first.value(QStringLiteral("ticked")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("reached")).toBool());
+    const QJsonObject received = FirstFile(JobOf(first, "download"));
+    EXPECT_EQ(Text(received, "outcome"), QStringLiteral("received"));
+    EXPECT_EQ(received.value(QStringLiteral("bytes")).toInt(), 61 * 50);
+    EXPECT_EQ(received.value(QStringLiteral("records")).toInt(), 61);
+    EXPECT_EQ(Text(FirstFile(JobOf(first, "erase")), "outcome"), QStringLiteral("erased"));
+
+    const QJsonObject second = ScaleEntry(report, 1);
+    const QJsonObject cut = FirstFile(JobOf(second, "download"));
+    EXPECT_EQ(Text(cut, "outcome"), QStringLiteral("incomplete"));
+    EXPECT_EQ(cut.value(QStringLiteral("blocks")).toInt(), 1);
+    EXPECT_EQ(cut.value(QStringLiteral("blockCount")).toInt(), 3);
+    EXPECT_EQ(cut.value(QStringLiteral("records")).toInt(), 1024 / 50);
+    const QJsonObject kept = FirstFile(JobOf(second, "erase"));
+    EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
+    EXPECT_EQ(Text(kept, "reason"), QStringLiteral("not read completely"));
+
+    const QJsonObject third = ScaleEntry(report, 2);
+    EXPECT_FALSE(third.value(QStringLiteral("reached")).toBool());
+    const QJsonObject refused = JobOf(third, "download");
+    EXPECT_FALSE(refused.value(QStringLiteral("reached")).toBool());
+    EXPECT_EQ(Text(refused, "error"),
+              absent.Address() + QStringLiteral(":5001: Connection refused"));
+    // The console says the same, one line per job and scale.
+    EXPECT_TRUE(result.output.contains(Text(refused, "text")));
+    EXPECT_TRUE(result.output.contains(QStringLiteral(": download not reached: ") +
+                                       absent.Address() +
+                                       QStringLiteral(":5001: Connection refused")));
+}
+
+TEST(Report, WrittenAlsoWhenTheRunIsRefused) {
+    ProgramFolder folder;
+    const ProgramResult result = RunProgram(
+        folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("32.13.2025")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(Text(result.report, "exitMeaning"), QStringLiteral("error"));
+    const QJsonArray errors = result.report.value(QStringLiteral("errors")).toArray();
+    ASSERT_EQ(errors.size(), 1);
+    // An invalid date says which form is expected, with an example in the regional format.
+    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("\"05.03.2010 14:30:15\"")))
+        << errors[0].toString().toStdString();
+    EXPECT_TRUE(result.report.value(QStringLiteral("scales")).toArray().isEmpty());
+}
+
+TEST(Report, ConversionErrorsNameTheFileRowAndColumn) {
+    struct Case {
+        const char* name;
+        const char* job;
+        QByteArray csv;
+        QString where;  // after the file name
+        QString error;
+    };
+    const QByteArray header =
+        "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;"
+        "SHELF_LIFE;CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n";
+    const QByteArray good = "1;0;1;2;22;1,50;0;0;0;0;;3;0;a;;0;\r\n";
+    const Case cases[] = {
+        {"price", "1", header + good + "2;0;1;2;22;abc;0;0;0;0;;3;0;b;;0;\r\n",
+         QStringLiteral(", row 3, column PRICE"),
+         QStringLiteral("'abc' is not a valid floating point value")},
+        // The columns are read in the record's order, so a short row fails at CENTERING first.
+        {"short row", "1", header + "5;0;1\r\n", QStringLiteral(", row 2, column CENTERING"),
+         QStringLiteral("List index out of bounds (12)")},
+        {"long text", "5", "m1;m2\r\nok;" + QByteArray(300, 'x') + "\r\n",
+         QStringLiteral(", row 2, column 2"), QStringLiteral("Range check error")},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.20\r\n");
+        folder.Write(QStringLiteral("in.csv"), c.csv);
+        const QString path = folder.File(QStringLiteral("in.csv"));
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("WRITE"), QString::fromLatin1(c.job), path});
+        EXPECT_EQ(result.exitCode, 2) << c.name;
+        const QString expected =
+            QStringLiteral("\"%1\"").arg(path) + c.where + QStringLiteral(": ") + c.error;
+        EXPECT_TRUE(result.errors.contains(expected))
+            << c.name << ": " << result.errors.toStdString();
+        EXPECT_EQ(result.report.value(QStringLiteral("errors")).toArray().at(0).toString(),
+                  expected)
+            << c.name;
+    }
+}
+
+TEST(Report, ASerialPortThatDoesNotOpenSaysWhichDeviceAndWhy) {
+    ProgramFolder folder;
+    const QString device = folder.File(QStringLiteral("no-such-tty"));
+    folder.WriteSettings({}, device);
+    folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    const QJsonObject scale = ScaleEntry(result.report, 0);
+    EXPECT_EQ(Text(scale, "link"), QStringLiteral("serial"));
+    EXPECT_EQ(Text(scale, "device"), device);
+    const QString error = Text(JobOf(scale, "erase"), "error");
+    EXPECT_TRUE(error.startsWith(device + QStringLiteral(": "))) << error.toStdString();
+    EXPECT_GT(error.size(), device.size() + 2);
+    EXPECT_TRUE(result.output.contains(QStringLiteral("COM3 (KAV): erase not reached: ") + device))
+        << result.output.toStdString();
+}
