@@ -286,18 +286,19 @@ void ServeOneNetwork() {
     }
 }
 
-// Stage 1, the program's side: the three networks are searched at once, in about the time of
-// one, and still reported interface after interface in the list's order.
-void SearchThreeNetworks() {
-    ASSERT_TRUE(RunIp("link set lo up"));
-    NamespaceCopy copies[std::size(Networks)];
-    for (size_t i = 0; i < std::size(Networks); ++i) {
-        const ScaleNetwork& network = Networks[i];
+// Stage 1: a veth pair per network, its far end handed to a copy at stage 2 that serves the
+// network's scales, its near end the program's interface towards them.
+template <size_t N>
+void ConnectNetworks(const ScaleNetwork (&networks)[N], NamespaceCopy (&copies)[N], bool flooded) {
+    for (size_t i = 0; i < N; ++i) {
+        const ScaleNetwork& network = networks[i];
         ASSERT_TRUE(
             RunIp(QStringLiteral("link add %1 type veth peer name %2")
                       .arg(QLatin1String(network.programEnd), QLatin1String(network.scaleEnd))));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(NetworkVariable), QString::number(i));
+        if (flooded)
+            environment.insert(QString::fromLatin1(FloodVariable), QStringLiteral("1"));
         ASSERT_TRUE(copies[i].Start(2, environment));
         ASSERT_TRUE(copies[i].HandOver(QLatin1String(network.scaleEnd)));
         ASSERT_TRUE(RunIp(
@@ -307,6 +308,26 @@ void SearchThreeNetworks() {
     }
     for (NamespaceCopy& copy : copies)
         ASSERT_TRUE(copy.AwaitLine(ScalesReadyLine));
+    // The program takes its own addresses when its thread starts: every interface must be up
+    // by then, or which one is "first" depends on how fast the links came up.
+    const QDeadlineTimer up(10000);
+    for (;;) {
+        const QStringList own = GetLocalAddresses();
+        if (std::all_of(std::begin(networks), std::end(networks), [&](const ScaleNetwork& n) {
+                return own.contains(QLatin1String(n.programAddress));
+            }))
+            break;
+        ASSERT_FALSE(up.hasExpired()) << own.join(u' ').toStdString();
+        QThread::msleep(20);
+    }
+}
+
+// Stage 1, the program's side: the three networks are searched at once, in about the time of
+// one, and still reported interface after interface in the list's order.
+void SearchThreeNetworks() {
+    ASSERT_TRUE(RunIp("link set lo up"));
+    NamespaceCopy copies[std::size(Networks)];
+    ASSERT_NO_FATAL_FAILURE(ConnectNetworks(Networks, copies, false));
 
     QStringList ips;
     QStringList masks;
@@ -392,23 +413,7 @@ TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
 void SearchFloodedNetworks() {
     ASSERT_TRUE(RunIp("link set lo up"));
     NamespaceCopy copies[std::size(FloodedNetworks)];
-    for (size_t i = 0; i < std::size(FloodedNetworks); ++i) {
-        const ScaleNetwork& network = FloodedNetworks[i];
-        ASSERT_TRUE(
-            RunIp(QStringLiteral("link add %1 type veth peer name %2")
-                      .arg(QLatin1String(network.programEnd), QLatin1String(network.scaleEnd))));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(NetworkVariable), QString::number(i));
-        environment.insert(QString::fromLatin1(FloodVariable), QStringLiteral("1"));
-        ASSERT_TRUE(copies[i].Start(2, environment));
-        ASSERT_TRUE(copies[i].HandOver(QLatin1String(network.scaleEnd)));
-        ASSERT_TRUE(RunIp(
-            QStringLiteral("addr add %1/24 brd + dev %2")
-                .arg(QLatin1String(network.programAddress), QLatin1String(network.programEnd))));
-        ASSERT_TRUE(RunIp(QStringLiteral("link set %1 up").arg(QLatin1String(network.programEnd))));
-    }
-    for (NamespaceCopy& copy : copies)
-        ASSERT_TRUE(copy.AwaitLine(ScalesReadyLine));
+    ASSERT_NO_FATAL_FAILURE(ConnectNetworks(FloodedNetworks, copies, true));
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

@@ -1,5 +1,7 @@
 #include "LogLines.h"
 
+#include "link/USock.h"
+
 #include "support/NetworkNamespace.h"
 
 #include <QFile>
@@ -41,11 +43,9 @@ QStringList ReadThreadLog(const QString& folder, QStringList* stamps) {
 }
 
 QString LocalIPLine() {
-    const QStringList own = OwnAddresses();
-    const auto first = std::find_if(own.begin(), own.end(), [](const QString& address) {
-        return !address.startsWith(QLatin1String("127."));
-    });
-    return QStringLiteral("Local IP is ") + (first == own.end() ? QString() : *first);
+    // Which address that is, InterfaceList.OwnAddressesAreThoseOfTheInterfaces checks against the
+    // system's own list; the passes take it as the program sees it.
+    return QStringLiteral("Local IP is ") + GetLocalIP();
 }
 
 int SecondsBetween(const QString& from, const QString& to) {

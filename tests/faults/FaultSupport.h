@@ -224,7 +224,12 @@ inline void ExpectServed(Op op,
                                                          : FileOutcome::Status::Incomplete);
         EXPECT_EQ(file.blocks, expected.usable);
         EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
-        EXPECT_EQ(file.error.toUtf8(), error);
+        // The file's error says where in the file the fault is, then the error itself.
+        if (error.isEmpty())
+            EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+        else
+            EXPECT_TRUE(file.error.endsWith(QStringLiteral(": ") + QString::fromUtf8(error)))
+                << file.error.toStdString();
         EXPECT_EQ(file.Saved(), expected.usable == Frames);
         // The received file holds exactly the blocks that arrived.
         QString received = ScaleFileOf(op);
