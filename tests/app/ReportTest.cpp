@@ -2,7 +2,13 @@
 // run of RunProgram writes a result file and checks it against docs/report.schema.json; these
 // tests read what it says.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <vector>
 
 #include "ProgramSupport.h"
 
@@ -166,4 +172,77 @@ TEST(Report, ASerialPortThatDoesNotOpenSaysWhichDeviceAndWhy) {
     EXPECT_GT(error.size(), device.size() + 2);
     EXPECT_TRUE(result.output.contains(QStringLiteral("COM3 (KAV): erase not reached: ") + device))
         << result.output.toStdString();
+}
+
+TEST(Report, AConnectionThatIsNeverAcceptedSaysItTimedOut) {
+    // A listener that never accepts, its queue already full: the kernel drops further SYNs, so a
+    // connection neither succeeds nor is refused.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    const auto closeAll = qScopeGuard([&] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(5001);
+    address.sin_addr.s_addr = htonl(0x7F000B1E);  // 127.0.11.30
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> fillers;
+    const auto closeFillers = qScopeGuard([&] {
+        for (const int fd : fillers)
+            ::close(fd);
+    });
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.11.30\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Text(JobOf(ScaleEntry(result.report, 0), "erase"), "error"),
+              QStringLiteral("127.0.11.30:5001: no connection within 3000 ms"))
+        << result.output.toStdString();
+}
+
+TEST(Report, ASerialPortTheUserMayNotOpenNamesTheGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the program as another user";
+    // A terminal that belongs to root and is not open to others.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto closeTerminal = qScopeGuard([&] {
+        ::close(slave);
+        ::close(master);
+    });
+    ASSERT_EQ(::chmod(name, 0600), 0);
+    ProgramFolder folder;
+    folder.WriteSettings({}, QString::fromLocal8Bit(name));
+    folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");
+    QTemporaryDir reports;
+    for (const QString& path : {folder.Path(), reports.path()})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    const QString reportPath = reports.filePath(QStringLiteral("report.json"));
+
+    QProcess program;
+    program.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), ProgramPath(), QStringLiteral("--console"),
+                   QStringLiteral("--report"), reportPath, QStringLiteral("--dir"), folder.Path(),
+                   QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString output = QString::fromUtf8(program.readAll());
+
+    EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
+    const QString error = Text(JobOf(ScaleEntry(CheckedReport(reportPath), 0), "erase"), "error");
+    EXPECT_TRUE(error.startsWith(QString::fromLocal8Bit(name) + QStringLiteral(": ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("dialout"))) << error.toStdString();
 }
