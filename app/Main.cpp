@@ -239,6 +239,7 @@ void ProgramRun::RunJobs() {
             log.Append(std::string_view(argument.constData(), size_t(argument.size())));
             log.Append("\r\n");
         }
+        log.Commit();
     }
 
     unsigned jobFlags = 0;
