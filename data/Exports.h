@@ -23,6 +23,9 @@ void ExportTransactions(const QString& workingFolder,
 // extension and the temporary suffix stays far below the 255 bytes any file system allows.
 inline constexpr qsizetype MaxFileNamePartBytes = 64;
 
+// The size of one sale in a transactions file.
+inline constexpr qsizetype SaleSize = 50;
+
 // `text` fit to be part of a file name in the working folder: path separators and control
 // characters become "_", and a longer text is cut to MaxFileNamePartBytes, ending in "~" and eight
 // hex digits of a hash of the whole text. Addresses and COM items pass unchanged.

@@ -10,7 +10,6 @@
 namespace tarvonix {
 namespace {
 
-constexpr size_t SaleSize = 50;
 constexpr std::string_view TransactionsHeader =
     "Number;DateTime;GroupNumber;Scales;Operator;PLU;Type;Price;Weight\r\n";
 constexpr uint8_t WholeCountFlag = 0x02;  // quantity is a count, not thousandths of a kilogram
@@ -103,7 +102,7 @@ void ExportTransactions(const QString& workingFolder,
     BufferedWriter csv(WorkingFilePath(workingFolder, name + QStringLiteral(".csv")));
     csv.Append(TransactionsHeader);
     std::string row;
-    while (const uint8_t* sale = in.TryRead(SaleSize)) {
+    while (const uint8_t* sale = in.TryRead(size_t(SaleSize))) {
         row.clear();
         AppendSale(row, sale, dateFormat, settings.decimalSeparator);
         csv.Append(row);

@@ -39,7 +39,6 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
 
 // The whole records of a received file of products, messages or sales; -1 for other files.
 qint64 WholeRecords(const JobRun& run, int kind, qint64 bytes) {
-    constexpr qint64 SaleSize = 50;
     if (kind == 8 || kind == 11)
         return bytes / SaleSize;
     if (kind == 1 || kind == 9 || kind == 5)

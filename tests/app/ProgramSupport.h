@@ -99,6 +99,28 @@ inline QString ProgramPath() {
     return QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix"));
 }
 
+// Russian regional settings, whether or not the locale is installed: Qt reads the name.
+inline QProcessEnvironment ProgramEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    return environment;
+}
+
+// Waits for a started program and takes what it said; an exit code of -1 when it did not end by
+// itself within `timeoutMs`.
+inline ProgramResult FinishProgram(QProcess& process, int timeoutMs) {
+    ProgramResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 // Runs tarvonix in the console on `folder` with `arguments` after the options.
 inline ProgramResult RunProgram(const ProgramFolder& folder,
                                 const QStringList& arguments,
@@ -109,25 +131,16 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     process.setWorkingDirectory(folder.Path());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    // Russian regional settings, whether or not the locale is installed: Qt reads the name.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(ProgramEnvironment());
     // Every run writes a result file, outside the working folder, and every one is checked.
     QTemporaryDir reportDir;
     const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
     process.start(ProgramPath(), QStringList{QStringLiteral("--report"), reportPath} + options +
                                      QStringList{QStringLiteral("--dir"), folder.Path()} +
                                      arguments);
-    ProgramResult result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    ProgramResult result = FinishProgram(process, timeoutMs);
+    if (result.exitCode < 0)
         return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
     const bool informs =
         options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("--version"));
     if (result.exitCode >= 0 && !informs) {

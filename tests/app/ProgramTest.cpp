@@ -358,7 +358,7 @@ TEST(Program, SerialScaleThroughThePortMapOfTheSettingsFileUnderAnyCase) {
         ASSERT_TRUE(scale.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"), line,
                                  QStringLiteral("--sales"), QStringLiteral("1")}));
         ProgramFolder folder;
-        QFile::remove(folder.File(QStringLiteral("Tarvonix.ini")));
+        ASSERT_TRUE(QFile::remove(folder.File(QStringLiteral("Tarvonix.ini"))));
         // Every COM name but COM3 is disabled through this file alone.
         folder.Write(settingsName, PortsSection(line));
         folder.Write(QStringLiteral("Scales.txt"), "COM3\r\n");

@@ -322,6 +322,16 @@ void ConnectNetworks(const ScaleNetwork (&networks)[N], NamespaceCopy (&copies)[
     }
 }
 
+// One pass with its log in `folder`, then the copies that serve the networks are told to end.
+template <size_t N>
+Pass RunPassBeside(NamespaceCopy (&copies)[N], const QString& folder, int timeoutMs) {
+    StartScalesThread(folder, {});
+    const Pass pass = RunOnePass(timeoutMs);
+    for (NamespaceCopy& copy : copies)
+        copy.CloseInput();
+    return pass;
+}
+
 // Stage 1, the program's side: the three networks are searched at once, in about the time of
 // one, and still reported interface after interface in the list's order.
 void SearchThreeNetworks() {
@@ -335,10 +345,7 @@ void SearchThreeNetworks() {
     ASSERT_EQ(ips.size(), qsizetype(std::size(Networks)));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    StartScalesThread(folder.path(), {});
-    const auto [done, elapsedMs] = RunOnePass(30000);
-    for (NamespaceCopy& copy : copies)
-        copy.CloseInput();
+    const auto [done, elapsedMs] = RunPassBeside(copies, folder.path(), 30000);
     ASSERT_TRUE(done) << "the pass never set SearchDone";
     // One pause and one last wait for all three, not one after another (10.5 s).
     EXPECT_GE(elapsedMs, 3400);
@@ -417,10 +424,7 @@ void SearchFloodedNetworks() {
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    StartScalesThread(folder.path(), {});
-    const auto [done, elapsedMs] = RunOnePass(60000);
-    for (NamespaceCopy& copy : copies)
-        copy.CloseInput();
+    const auto [done, elapsedMs] = RunPassBeside(copies, folder.path(), 60000);
     ASSERT_TRUE(done) << "the pass never set SearchDone";
     // The pause, then at most 10 s of answers; a margin for a loaded machine.
     EXPECT_LT(elapsedMs, 2000 + 10000 + 8000);

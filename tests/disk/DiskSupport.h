@@ -18,16 +18,6 @@ namespace tarvonix::test {
 
 // The environment every run of the program gets: Russian regional settings, whether or not the
 // locale is installed (Qt reads the name).
-inline QProcessEnvironment ProgramEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    return environment;
-}
-
-inline QString TarvonixPath() {
-    return QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix"));
-}
-
 // The file names and contents of a folder.
 inline QMap<QString, QByteArray> FolderFiles(const QString& path) {
     QMap<QString, QByteArray> files;
@@ -83,19 +73,10 @@ public:
             FindTool("unshare"),
             QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
                         QString::fromLatin1(script), QStringLiteral("sh"), QString::number(bytes_),
-                        Path(), folder.Path(), Left(), TarvonixPath(), QStringLiteral("--console"),
+                        Path(), folder.Path(), Left(), ProgramPath(), QStringLiteral("--console"),
                         QStringLiteral("--dir"), Path()} +
                 arguments);
-        ProgramResult result;
-        if (!process.waitForFinished(300000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = QString::fromUtf8(process.readAllStandardOutput());
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return FinishProgram(process, 300000);
     }
 
 private:

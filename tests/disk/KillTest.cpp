@@ -23,7 +23,7 @@ TEST(Kill, DuringAnExportLeavesNoPartialCsv) {
     QProcess program;
     program.setStandardInputFile(QProcess::nullDevice());
     program.setProcessEnvironment(ProgramEnvironment());
-    program.start(TarvonixPath(),
+    program.start(ProgramPath(),
                   {QStringLiteral("--console"), QStringLiteral("--dir"), folder.Path(),
                    QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
     ASSERT_TRUE(program.waitForStarted());
