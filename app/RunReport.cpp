@@ -146,9 +146,8 @@ QJsonArray Scales(const ProgramRun& run) {
                                                        : QStringLiteral("network search")},
             {QStringLiteral("ticked"), i < jobs.Ticked.size() && jobs.Ticked[i]}};
         if (serial) {
-            const QChar digit = item.size() > 3 ? item[3] : QChar();
-            const QString device =
-                digit >= u'1' && digit <= u'9' ? PortDevice(digit.unicode() - u'0') : QString();
+            const int port = PortNumberOfItem(item);
+            const QString device = port != 0 ? PortDevice(port) : QString();
             scale.insert(QStringLiteral("device"),
                          device.isEmpty() ? QJsonValue() : QJsonValue(device));
         }

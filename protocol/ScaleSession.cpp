@@ -17,6 +17,11 @@ bool IsSerialItem(const QString& itemText) {
     return itemText.startsWith(u'C');
 }
 
+int PortNumberOfItem(const QString& itemText) {
+    const QChar digit = itemText.size() > 3 ? itemText[3] : QChar();
+    return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
+}
+
 void Show(JobRun& run, const QString& text, int pauseMs) {
     run.view.ShowMessage(text);
     run.view.Pause(pauseMs);
@@ -46,10 +51,10 @@ bool ConnectNetworkScale(JobRun& run, const QString& itemText, TcpLink& tcp, QSt
 bool OpenSerialScale(JobRun& run, const QString& itemText, QString& why) {
     Show(run, QStringLiteral("Подключение к весам: ") + itemText, SerialPace.connectPause);
     // An item whose fourth character is no port digit names no port that could open.
-    const QChar digit = itemText.size() > 3 ? itemText[3] : QChar();
+    const int port = PortNumberOfItem(itemText);
     bool opened = false;
-    if (digit >= u'1' && digit <= u'9') {
-        PortNumber = digit.unicode() - u'0';
+    if (port != 0) {
+        PortNumber = port;
         opened = OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
         why = PortOpenError();
     } else {

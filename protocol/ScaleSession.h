@@ -28,6 +28,9 @@ inline constexpr int ConnectFailedPause = 1000;
 
 // A serial scale's item begins with "C": "COM3 (KAV)".
 bool IsSerialItem(const QString& itemText);
+// The port a serial item names by its fourth character ("COM3 (KAV)" names 3); 0 when that is
+// no digit 1 to 9.
+int PortNumberOfItem(const QString& itemText);
 
 void Show(JobRun& run, const QString& text, int pauseMs);
 
