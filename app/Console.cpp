@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "app/StopSignals.h"
 #include "data/RunError.h"
 
@@ -167,15 +167,15 @@ int RunConsole(const QString& appDir,
         return false;
     };
 
-    if (handle([&] { run.FormCreate(); }) && handle([&] { run.Timer1Timer(); })) {
+    if (handle([&] { run.Start(); }) && handle([&] { run.FindScales(); })) {
         if (run.WaitingForChoice()) {
             if (isatty(fileno(stdin))) {
-                if (const auto chosen = AskForScales(run.Items().size())) {
+                if (const auto chosen = AskForScales(run.Scales().size())) {
                     view.SetTicks(*chosen);
-                    handle([&] { run.OkButtonClick(); });
+                    handle([&] { run.ServeTicked(); });
                 } else {
                     PrintLine(stderr, QStringLiteral("No scale chosen: nothing was done."));
-                    run.FormClose();
+                    run.Close();
                 }
             } else {
                 PrintLine(stderr,
@@ -183,11 +183,11 @@ int RunConsole(const QString& appDir,
                                          "is here to choose: for an unattended run start it with "
                                          "--all to serve every scale found, or set [Global] "
                                          "Autoload in \"Tarvonix.ini\" to at least %1.")
-                              .arg(run.Items().size()));
-                run.FormClose();
+                              .arg(run.Scales().size()));
+                run.Close();
             }
         } else if (run.NoScalesFound()) {
-            handle([&] { run.OkButtonClick(); });
+            handle([&] { run.ServeTicked(); });
         }
     }
     if (const int signal = StopSignals::Received()) {

@@ -5,7 +5,8 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/Numbers.h"
-#include "protocol/Receive.h"
+#include "data/RunError.h"
+#include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {
 namespace {
@@ -30,11 +31,35 @@ QString ExpectedDate(const RegionalSettings& settings) {
 
 }  // namespace
 
+QByteArray InvalidDateMessage(const QByteArray& text) {
+    return "'" + text + "' is not a valid date and time";
+}
+
+std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& text,
+                                                             const RegionalSettings& settings) {
+    std::array<quint8, 6> bytes{};
+    if (text.isEmpty() || text == "0")
+        return bytes;
+    const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
+    const auto fields = format.Parse(std::string_view(text.constData(), size_t(text.size())));
+    if (!fields)
+        return std::nullopt;
+    bytes = {quint8(fields->year % 100), quint8(fields->month),  quint8(fields->day),
+             quint8(fields->hour),       quint8(fields->minute), quint8(fields->second)};
+    return bytes;
+}
+
 int ParseKind(const QByteArray& text) {
     return ParseInt32(std::string_view(text.constData(), size_t(text.size()))).value_or(-1);
 }
 
-QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSettings& settings) {
+namespace {
+
+// Checks the triples and, while they are sound, fills `planned`: each date is parsed once.
+QString Plan(const QList<QByteArray>& arguments,
+             const RegionalSettings& settings,
+             JobArgumentsPlan& planned) {
+    JobPlan& plan = planned.plan;
     qsizetype t = 0;
     for (; t + 3 <= arguments.size(); t += 3) {
         const QByteArray& word = arguments[t];
@@ -42,23 +67,51 @@ QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSett
             return Fault(t, word,
                          QStringLiteral("not a job; the jobs are WRITE, READ and ERASE, in "
                                         "capitals"));
-        const QByteArray& kind = arguments[t + 1];
-        if (!ParseInt32(std::string_view(kind.constData(), size_t(kind.size()))))
-            return Fault(t + 1, kind, QStringLiteral("the kind is not a whole number"));
-        if (ParseKind(kind) == -1)
-            return Fault(t + 1, kind, QStringLiteral("the kind reads as -1, which is no kind"));
-        // Only the last date is sent, but a wrong one anywhere says the caller is confused.
-        if (word == "READ" && ParseKind(kind) == 8 &&
-            !TransactionDateFromText(arguments[t + 2], settings))
-            return Fault(t + 2, arguments[t + 2],
-                         QString::fromLocal8Bit(InvalidDateMessage(arguments[t + 2])) +
-                             QStringLiteral("; expected ") + ExpectedDate(settings));
+        const QByteArray& kindText = arguments[t + 1];
+        if (!ParseInt32(std::string_view(kindText.constData(), size_t(kindText.size()))))
+            return Fault(t + 1, kindText, QStringLiteral("the kind is not a whole number"));
+        const int kind = ParseKind(kindText);
+        if (kind == -1)
+            return Fault(t + 1, kindText, QStringLiteral("the kind reads as -1, which is no kind"));
+        const QByteArray& third = arguments[t + 2];
+        if (word == "WRITE") {
+            planned.imports << ImportRequest{kind, QFile::decodeName(third)};
+            plan.upload = true;
+        } else if (word == "READ") {
+            if (kind == TransactionsFile) {
+                // Only the last date is sent, but a wrong one anywhere says the caller is confused.
+                const auto date = TransactionDateFromText(third, settings);
+                if (!date)
+                    return Fault(t + 2, third,
+                                 QString::fromLocal8Bit(InvalidDateMessage(third)) +
+                                     QStringLiteral("; expected ") + ExpectedDate(settings));
+                plan.transactionDate = *date;
+            }
+            plan.readKinds << kind;
+        } else {
+            plan.eraseKinds << kind;
+        }
     }
     if (t < arguments.size())
         return Fault(t, arguments[t],
                      QStringLiteral("the last job is incomplete: every job takes three "
                                     "arguments, JOB KIND ARGUMENT"));
     return {};
+}
+
+}  // namespace
+
+QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSettings& settings) {
+    JobArgumentsPlan unused;
+    return Plan(arguments, settings, unused);
+}
+
+JobArgumentsPlan PlanJobs(const QList<QByteArray>& arguments, const RegionalSettings& settings) {
+    JobArgumentsPlan planned;
+    const QString invalid = Plan(arguments, settings, planned);
+    if (!invalid.isEmpty())
+        throw RunError::FromText(invalid);
+    return planned;
 }
 
 }  // namespace tarvonix

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <array>
+#include <optional>
 
 #include "data/RegionalSettings.h"
+#include "jobs/JobRun.h"
 
 namespace tarvonix {
 
@@ -16,5 +19,28 @@ int ParseKind(const QByteArray& text);
 // A triple the dispatch would pass over is refused here, so that a mistyped job never reads as a
 // run that did what it was asked.
 QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSettings& settings);
+
+// One WRITE triple: the CSV file an import makes scale file `kind` of.
+struct ImportRequest {
+    int kind = 0;
+    QString path;
+};
+
+// What the job arguments ask for: the imports in their order and the jobs' plan, with the date
+// of the last READ 8 as its six bytes.
+struct JobArgumentsPlan {
+    QList<ImportRequest> imports;
+    JobPlan plan;
+};
+
+// The plan of arguments that JobArgumentsError accepts; throws RunError with that error for others.
+JobArgumentsPlan PlanJobs(const QList<QByteArray>& arguments, const RegionalSettings& settings);
+
+// The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a
+// date and time in the regional formats.
+std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& text,
+                                                             const RegionalSettings& settings);
+// The error for an argument that TransactionDateFromText refuses.
+QByteArray InvalidDateMessage(const QByteArray& text);
 
 }  // namespace tarvonix

@@ -7,12 +7,13 @@
 #include <QMap>
 
 #include "app/JobArguments.h"
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleFileNames.h"
-#include "protocol/ScaleSession.h"
+#include "jobs/ScaleSession.h"
+#include "jobs/Transmit.h"
 
 namespace tarvonix {
 namespace {
@@ -73,16 +74,8 @@ QString JobName(ScaleOutcome::Job job) {
 
 // The local name of a file a job moved: the upload's files by their number, the scale's by theirs.
 QJsonValue FileName(ScaleOutcome::Job job, int kind) {
-    if (job == ScaleOutcome::Job::Upload) {
-        switch (kind) {
-            case 1:
-                return QStringLiteral("products.dat");
-            case 101:
-                return QStringLiteral("products.add");
-            case 5:
-                return QStringLiteral("text.dat");
-        }
-    }
+    if (job == ScaleOutcome::Job::Upload)
+        return UploadFileName(kind);
     const char* name = ScaleFileName(kind);
     return name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue();
 }
@@ -132,21 +125,19 @@ QJsonArray Scales(const ProgramRun& run) {
     QMap<QString, int> seen;
 
     QJsonArray scales;
-    const QStringList& items = run.Items();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString& item = items[i];
-        const QString address = i < run.Addresses().size() ? run.Addresses()[i] : item;
-        const bool serial = IsSerialItem(item);
+    for (const ScaleEntry& entry : run.Scales()) {
+        const QString& item = entry.item;
+        const bool serial = entry.IsSerial();
         QJsonObject scale{
             {QStringLiteral("item"), item},
-            {QStringLiteral("address"), address},
+            {QStringLiteral("address"), entry.address},
             {QStringLiteral("link"), serial ? QStringLiteral("serial") : QStringLiteral("network")},
             {QStringLiteral("foundBy"), run.FromList() ? QStringLiteral("list")
                                         : serial       ? QStringLiteral("serial search")
                                                        : QStringLiteral("network search")},
-            {QStringLiteral("ticked"), i < jobs.Ticked.size() && jobs.Ticked[i]}};
+            {QStringLiteral("ticked"), entry.ticked}};
         if (serial) {
-            const int port = PortNumberOfItem(item);
+            const int port = entry.PortNumber();
             const QString device = port != 0 ? PortDevice(port) : QString();
             scale.insert(QStringLiteral("device"),
                          device.isEmpty() ? QJsonValue() : QJsonValue(device));

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "protocol/JobView.h"
+#include "jobs/JobView.h"
 
 namespace tarvonix {
 

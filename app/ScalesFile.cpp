@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include "data/FileIO.h"
+
 namespace tarvonix {
 
 std::optional<QString> ScalesFileAddress(std::string_view line, bool firstLine) {
@@ -16,6 +18,16 @@ std::optional<QString> ScalesFileAddress(std::string_view line, bool firstLine) 
     line = line.substr(first, line.find_last_not_of(Blanks) - first + 1);
     QStringDecoder decoder("windows-1251");
     return QString(decoder.decode(QByteArrayView(line.data(), qsizetype(line.size()))));
+}
+
+QStringList ReadScalesFile(const QString& path) {
+    QStringList addresses;
+    LineReader lines(path);
+    for (bool firstLine = true; !lines.AtEnd(); firstLine = false) {
+        if (const std::optional<QString> address = ScalesFileAddress(lines.ReadLine(), firstLine))
+            addresses << *address;
+    }
+    return addresses;
 }
 
 }  // namespace tarvonix

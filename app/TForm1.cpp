@@ -19,7 +19,7 @@
 #include <climits>
 #include <functional>
 
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "data/RunError.h"
 
 namespace tarvonix {
@@ -186,14 +186,14 @@ int TForm1::Exec() {
 }
 
 void TForm1::FormCreate() {
-    formCreateFailed_ = !Handle(&ProgramRun::FormCreate);
+    formCreateFailed_ = !Handle(&ProgramRun::Start);
     AfterHandler();
 }
 
 void TForm1::Timer1Timer() {
     if (handlerDepth_ > 0 || finished_)
         return;
-    Handle(&ProgramRun::Timer1Timer);
+    Handle(&ProgramRun::FindScales);
     AfterHandler();
 }
 
@@ -201,12 +201,12 @@ void TForm1::OkButtonClick() {
     // a second click that arrives while the first one's jobs let events run
     if (handlerDepth_ > 0 || finished_)
         return;
-    Handle(&ProgramRun::OkButtonClick);
+    Handle(&ProgramRun::ServeTicked);
     AfterHandler();
 }
 
 void TForm1::FormClose() {
-    Handle(&ProgramRun::FormClose);
+    Handle(&ProgramRun::Close);
     Finish();
 }
 

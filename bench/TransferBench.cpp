@@ -18,14 +18,18 @@
 #include <csignal>
 #include <cstdio>
 
+#include "data/WorkingFiles.h"
+#include "jobs/Receive.h"
+#include "jobs/ScaleSession.h"
+#include "jobs/Transmit.h"
 #include "link/IniFile.h"
+#include "link/SerialLink.h"
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
-#include "protocol/Receive.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
+#include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleFrame.h"
-#include "protocol/Transmit.h"
 
 using namespace tarvonix;
 
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
     tcp.Connect(Address);
     QElapsedTimer timer;
     timer.start();
-    const int result = UploadProductsTcp(run, tcp);
+    const int result = UploadBlocks(run, tcp, WorkingFile::Products, ProductsFile,
+                                    NetworkPace.productSends, true);
     const double upload = blocks / (timer.nsecsElapsed() / 1e9);
     QList<QByteArray> frames;
     for (qint64 b = 0; b < blocks; ++b) {
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
 
     // Download: the scale's "Products.dat" is what was just uploaded.
     timer.restart();
-    const qint64 received = ReceiveFileTcp(run, tcp, 1);
+    const qint64 received = ReceiveFile(run, tcp, ProductsFile, NetworkPace.receiveWaitMs).bytes;
     const double download = blocks / (timer.nsecsElapsed() / 1e9);
     frames.clear();
     for (qint64 b = 0; b < blocks; ++b)
@@ -168,7 +173,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     timer.restart();
-    const qint64 serialBytes = ReceiveFileSerial(run, 4);
+    SerialLink port;
+    const qint64 serialBytes = ReceiveFile(run, port, LogoFile, SerialPace.receiveWaitMs).bytes;
     const double perBlockMs = timer.nsecsElapsed() / 1e6 / 5;
     // The reply (13 + 1024 + 2 bytes) at 10 bits per byte; the simulator paces only its own output.
     const double wireMs = 1039 * 10 * 1000.0 / 57600;

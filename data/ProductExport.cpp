@@ -122,8 +122,8 @@ void AppendProductRows(ByteReader& in,
 
 void ExportProducts(const QString& workingFolder, const RegionalSettings& settings) {
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
-    ByteReader in(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")));
-    BufferedWriter csv(WorkingFilePath(workingFolder, QStringLiteral("Products.csv")));
+    ByteReader in(WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts));
+    BufferedWriter csv(WorkingFilePath(workingFolder, WorkingFile::ProductsCsv));
     csv.Append(ProductsHeader);
     qint64 record = 0;
     try {
@@ -132,7 +132,7 @@ void ExportProducts(const QString& workingFolder, const RegionalSettings& settin
         throw;
     } catch (RunError& error) {
         error.SetContext(QStringLiteral("\"%1\", record %2")
-                             .arg(WorkingFilePath(workingFolder, QStringLiteral("Products.dat")))
+                             .arg(WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts))
                              .arg(record));
         // A fault of the file keeps the rows before it.
         csv.Commit();

@@ -50,7 +50,7 @@ std::string_view Conversions::Field(size_t index) const {
 }
 
 QString Conversions::StartConvertLog() {
-    const QString path = WorkingFilePath(folder_, QStringLiteral("convert.log"));
+    const QString path = WorkingFilePath(folder_, WorkingFile::ImportLog);
     BufferedWriter(path).Commit();
     return path;
 }

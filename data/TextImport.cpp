@@ -73,7 +73,7 @@ void Conversions::EncodeTexts(std::string& out) {
 }
 
 void Conversions::WriteTextFile(const std::string& records) {
-    BufferedWriter output(WorkingFilePath(folder_, QStringLiteral("text.dat")));
+    BufferedWriter output(WorkingFilePath(folder_, WorkingFile::Texts));
     output.Append(records);
     output.Commit();
 }

@@ -92,7 +92,7 @@ void ExportTransactions(const QString& workingFolder,
     const QString name = QStringLiteral("Transact") + SafeFileNamePart(suffix);
     const QString datName = name + QStringLiteral(".dat");
     QString reason;
-    if (!RenameWorkingFile(workingFolder, QStringLiteral("Transact.dat"), datName, &reason))
+    if (!RenameWorkingFile(workingFolder, WorkingFile::ReceivedTransactions, datName, &reason))
         throw RunError::FromText(QStringLiteral("\"Transact.dat\" cannot be renamed to \"%1\": %2")
                                      .arg(datName, reason));
 

@@ -10,6 +10,24 @@ namespace tarvonix {
 // are one file. Every open, create, existence test, rename and delete of a working file goes
 // through these helpers.
 
+// The names of the working files, spelled as the program creates them.
+namespace WorkingFile {
+// Made by the imports and sent to the scales.
+inline const QString Products = QStringLiteral("products.dat");
+inline const QString ProductAdditions = QStringLiteral("products.add");
+inline const QString Texts = QStringLiteral("text.dat");
+inline const QString ImportLog = QStringLiteral("convert.log");
+// Received from a scale ("Products.dat" is the same file as "products.dat": names match under
+// any case) and what the exports make of them.
+inline const QString ReceivedProducts = QStringLiteral("Products.dat");
+inline const QString ReceivedTransactions = QStringLiteral("Transact.dat");
+inline const QString ProductsCsv = QStringLiteral("Products.csv");
+// The run's own.
+inline const QString JobArguments = QStringLiteral("log.dat");
+inline const QString MainLog = QStringLiteral("Tv.log");
+inline const QString ScalesList = QStringLiteral("Scales.txt");
+}  // namespace WorkingFile
+
 // The path of the file named `name` in `folder`: an existing file whose name matches under any
 // case (the exact spelling preferred), otherwise `folder`/`name` as spelled.
 QString WorkingFilePath(const QString& folder, const QString& name);

@@ -5,7 +5,7 @@
 #include <QList>
 
 #include "FuzzSupport.h"
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "link/DiscoveryAnswer.h"
 #include "link/ScaleLink.h"
 #include "protocol/ScaleExchange.h"

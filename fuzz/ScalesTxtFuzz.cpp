@@ -1,39 +1,34 @@
-// "Scales.txt" read as the program reads it, each line an item of the list; from an item come
-// the host a job connects to and the suffix of the transactions files.
+// "Scales.txt" read by the program's own reader, each address an entry of the list; from an entry
+// come the host a job connects to, the serial port and the suffix of the transactions files.
 
 #include <QFileInfo>
 
 #include "FuzzSupport.h"
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "app/ScalesFile.h"
 #include "data/Exports.h"
-#include "data/FileIO.h"
-#include "protocol/JobRun.h"
-#include "protocol/ScaleSession.h"
+#include "jobs/JobRun.h"
 
 using namespace tarvonix;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString folder = QFileInfo(fuzz::WorkingFolder()).canonicalFilePath();
     fuzz::WriteFile(QStringLiteral("Scales.txt"), fuzz::Bytes(data, size));
-    LineReader lines(folder + QStringLiteral("/Scales.txt"));
-    for (bool firstLine = true; !lines.AtEnd(); firstLine = false) {
-        const std::optional<QString> address = ScalesFileAddress(lines.ReadLine(), firstLine);
-        if (!address)
-            continue;
-        FUZZ_CHECK(!address->isEmpty());
-        const QString item = *address + ModeLabel(1);
+    for (const QString& address : ReadScalesFile(folder + QStringLiteral("/Scales.txt"))) {
+        FUZZ_CHECK(!address.isEmpty());
+        const ScaleEntry scale = ListEntry(address, 1);
 
-        const QString host = HostFromItem(item);
-        FUZZ_CHECK(item.startsWith(host));
+        const QString host = scale.Host();
+        FUZZ_CHECK(scale.item.startsWith(host));
         FUZZ_CHECK(!host.contains(u' '));
-        IsSerialItem(item);
+        const int port = scale.PortNumber();
+        FUZZ_CHECK(port >= 0 && port <= 9);
 
         // Whatever the item, its transactions files stay in the working folder.
-        const QString suffix = SafeFileNamePart(item);
+        const QString suffix = SafeFileNamePart(scale.TransactionsSuffix());
         // A long item is cut to a short part, so the name fits any file system.
-        if (item.toUtf8().size() <= MaxFileNamePartBytes)
-            FUZZ_CHECK(suffix.size() == item.size());
+        if (scale.TransactionsSuffix().toUtf8().size() <= MaxFileNamePartBytes)
+            FUZZ_CHECK(suffix.size() == scale.TransactionsSuffix().size());
         else
             FUZZ_CHECK(suffix.toUtf8().size() <= MaxFileNamePartBytes);
         const QString csv =

@@ -31,6 +31,9 @@ public:
     // broken from then on, since a reply that came late would be taken for the next request's.
     // A serial line cannot be ended; its reads keep their own time-outs.
     virtual void EndExchange() {}
+    // Ends the link once its scale has been served. A serial line leaves the port open: the next
+    // port to open closes it.
+    virtual void Close() {}
 };
 
 }  // namespace tarvonix

@@ -28,7 +28,7 @@ public:
     // Why the last Connect failed, with the address: refused, timed out, no route...
     const QString& ConnectError() const { return connectError_; }
     // Closes the connection and waits until it is closed.
-    void Close();
+    void Close() override;
     bool IsConnected() const;
 
     void DiscardInput() override;

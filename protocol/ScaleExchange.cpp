@@ -1,8 +1,6 @@
 #include "protocol/ScaleExchange.h"
 
 #include "link/ScaleLink.h"
-#include "link/SerialPort.h"
-#include "link/TcpLink.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleFrame.h"
 
@@ -16,18 +14,6 @@ bool SendFrame(ScaleLink& link, quint8 command, qsizetype parameterCount) {
         return false;
     link.DiscardInput();
     return link.Write(frame);
-}
-
-bool SendFrameTcp(TcpLink& tcp, quint8 command, qsizetype parameterCount) {
-    return SendFrame(tcp, command, parameterCount);
-}
-
-qint64 SendFrameSerial(quint8 command, qsizetype parameterCount) {
-    const QByteArray frame = BuildRequestFrame(command, parameterCount);
-    if (frame.isEmpty())
-        return 0;
-    DiscardPortInput();
-    return WritePort(frame);
 }
 
 qsizetype MissingFrameBytes(QByteArrayView received) {

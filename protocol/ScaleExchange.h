@@ -7,7 +7,6 @@
 namespace tarvonix {
 
 class ScaleLink;
-class TcpLink;
 
 // No wait for one reply lasts longer, so a silent scale never hangs a run.
 inline constexpr int ReplyWaitMs = 2000;
@@ -16,9 +15,6 @@ inline constexpr int ReplyWaitMs = 2000;
 // already wait on the link, so that a late answer to an earlier request is not taken for this
 // one's. False when the link is broken.
 bool SendFrame(ScaleLink& link, quint8 command, qsizetype parameterCount);
-bool SendFrameTcp(TcpLink& tcp, quint8 command, qsizetype parameterCount);
-// Over the open serial port; returns the bytes written.
-qint64 SendFrameSerial(quint8 command, qsizetype parameterCount);
 
 // How many more bytes the frame begun in `received` needs to be whole: 0 once whole, and 0 for
 // nothing and for bytes that do not begin a frame (they are judged as they came). Too few bytes to

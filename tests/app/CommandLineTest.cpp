@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "app/JobArguments.h"
+#include "data/RunError.h"
 
 using namespace tarvonix;
 
@@ -79,4 +81,38 @@ TEST(CommandLine, Errors) {
     EXPECT_FALSE(Parse({"--unknown"}).error.isEmpty());
     EXPECT_TRUE(Parse({"--", "--console"}).jobArguments == QList<QByteArray>{"--console"});
     EXPECT_TRUE(Parse({"\xcf\xf3\xf2\xfc"}).jobArguments.first() == QByteArray("\xcf\xf3\xf2\xfc"));
+}
+
+TEST(JobArguments, PlanKeepsTheOrderOfEachJobAndTheLastDate) {
+    const QList<QByteArray> arguments{"READ",  "8",  "05.03.2010 14:30:15", "WRITE", "1",
+                                      "a.csv", "ERASE", "8", "0", "READ", "1", "0",
+                                      "READ",  "8",  "06.04.2011",          "WRITE", "5",
+                                      "b.csv"};
+    const JobArgumentsPlan planned = PlanJobs(arguments, RegionalSettings{});
+    ASSERT_EQ(planned.imports.size(), 2);
+    EXPECT_EQ(planned.imports[0].kind, 1);
+    EXPECT_EQ(planned.imports[0].path, QStringLiteral("a.csv"));
+    EXPECT_EQ(planned.imports[1].kind, 5);
+    EXPECT_TRUE(planned.plan.upload);
+    EXPECT_EQ(planned.plan.readKinds, (QList<int>{8, 1, 8}));
+    EXPECT_EQ(planned.plan.eraseKinds, (QList<int>{8}));
+    // The last READ 8 date is the one sent, as six bytes.
+    EXPECT_EQ(planned.plan.transactionDate, (std::array<quint8, 6>{11, 4, 6, 0, 0, 0}));
+
+    const JobPlan none = PlanJobs({"READ", "8", "0"}, RegionalSettings{}).plan;
+    EXPECT_FALSE(none.upload);
+    EXPECT_EQ(none.transactionDate, (std::array<quint8, 6>{}));
+}
+
+TEST(JobArguments, PlanRefusesWhatTheCheckRefuses) {
+    const QList<QByteArray> arguments{"READ", "1", "0", "READ", "8", "31.02.2025"};
+    const QString error = JobArgumentsError(arguments, RegionalSettings{});
+    ASSERT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("'31.02.2025' is not a valid date and time")));
+    try {
+        PlanJobs(arguments, RegionalSettings{});
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(QString::fromLocal8Bit(e.what()), error);
+    }
 }

@@ -17,7 +17,7 @@ using namespace tarvonix::test;
 
 namespace {
 
-QJsonObject ScaleEntry(const QJsonObject& report, int index) {
+QJsonObject ReportedScale(const QJsonObject& report, int index) {
     return report.value(QStringLiteral("scales")).toArray().at(index).toObject();
 }
 
@@ -66,7 +66,7 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(report.value(QStringLiteral("jobs")).toArray().size(), 2);
     ASSERT_EQ(report.value(QStringLiteral("scales")).toArray().size(), 3);
 
-    const QJsonObject first = ScaleEntry(report, 0);
+    const QJsonObject first = ReportedScale(report, 0);
     EXPECT_EQ(Text(first, "address"), good.Address());
     EXPECT_EQ(Text(first, "foundBy"), QStringLiteral("list"));
     EXPECT_TRUE(first.value(QStringLiteral("ticked")).toBool());
@@ -77,7 +77,7 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(received.value(QStringLiteral("records")).toInt(), 61);
     EXPECT_EQ(Text(FirstFile(JobOf(first, "erase")), "outcome"), QStringLiteral("erased"));
 
-    const QJsonObject second = ScaleEntry(report, 1);
+    const QJsonObject second = ReportedScale(report, 1);
     const QJsonObject cut = FirstFile(JobOf(second, "download"));
     EXPECT_EQ(Text(cut, "outcome"), QStringLiteral("incomplete"));
     EXPECT_EQ(cut.value(QStringLiteral("blocks")).toInt(), 1);
@@ -87,7 +87,7 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
     EXPECT_EQ(Text(kept, "reason"), QStringLiteral("not read completely"));
 
-    const QJsonObject third = ScaleEntry(report, 2);
+    const QJsonObject third = ReportedScale(report, 2);
     EXPECT_FALSE(third.value(QStringLiteral("reached")).toBool());
     const QJsonObject refused = JobOf(third, "download");
     EXPECT_FALSE(refused.value(QStringLiteral("reached")).toBool());
@@ -164,7 +164,7 @@ TEST(Report, ASerialPortThatDoesNotOpenSaysWhichDeviceAndWhy) {
         RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
 
     EXPECT_EQ(result.exitCode, 1);
-    const QJsonObject scale = ScaleEntry(result.report, 0);
+    const QJsonObject scale = ReportedScale(result.report, 0);
     EXPECT_EQ(Text(scale, "link"), QStringLiteral("serial"));
     EXPECT_EQ(Text(scale, "device"), device);
     const QString error = Text(JobOf(scale, "erase"), "error");
@@ -205,7 +205,7 @@ TEST(Report, AConnectionThatIsNeverAcceptedSaysItTimedOut) {
         RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(Text(JobOf(ScaleEntry(result.report, 0), "erase"), "error"),
+    EXPECT_EQ(Text(JobOf(ReportedScale(result.report, 0), "erase"), "error"),
               QStringLiteral("127.0.11.30:5001: no connection within 3000 ms"))
         << result.output.toStdString();
 }
@@ -241,7 +241,7 @@ TEST(Report, ASerialPortTheUserMayNotOpenNamesTheGroup) {
     const QString output = QString::fromUtf8(program.readAll());
 
     EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
-    const QString error = Text(JobOf(ScaleEntry(CheckedReport(reportPath), 0), "erase"), "error");
+    const QString error = Text(JobOf(ReportedScale(CheckedReport(reportPath), 0), "erase"), "error");
     EXPECT_TRUE(error.startsWith(QString::fromLocal8Bit(name) + QStringLiteral(": ")))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("dialout"))) << error.toStdString();

@@ -11,10 +11,10 @@
 
 #include "../jobs/JobSupport.h"
 #include "data/RunError.h"
-#include "protocol/Receive.h"
+#include "jobs/Receive.h"
 #include "protocol/ScaleExchange.h"
-#include "protocol/ScaleSession.h"
-#include "protocol/Transmit.h"
+#include "jobs/ScaleSession.h"
+#include "jobs/Transmit.h"
 
 namespace tarvonix::test {
 
@@ -142,11 +142,10 @@ inline QByteArray RunOp(Op op, JobRun& run) {
         if (IsUpload(op)) {
             UploadJob(run);
         } else if (IsDownload(op)) {
-            run.ReadKinds = {DownloadKind(op)};
-            run.ReadDateText = "0";
+            run.plan.readKinds = {DownloadKind(op)};
             DownloadJob(run);
         } else {
-            run.EraseKinds = EraseKinds;
+            run.plan.eraseKinds = EraseKinds;
             EraseJob(run);
         }
     } catch (const RunError& error) {
@@ -274,7 +273,7 @@ inline void ExpectEraseFollowsDownload(Op op,
                                        const QByteArray& scaleFile) {
     const int kind = DownloadKind(op);
     const bool whole = run.outcomes[0].files[0].Saved();
-    run.EraseKinds = {kind};
+    run.plan.eraseKinds = {kind};
     EraseJob(run);
     const QString file = scale.File(ScaleFileOf(op));
     if (whole) {

@@ -280,9 +280,8 @@ TEST_P(TwoScales, TheSecondIsServedInFull) {
     const QString item = Item(sound.Address());
     run.AddScale(failing.Address(), Item(failing.Address()));
     run.AddScale(sound.Address(), item);
-    run.ReadKinds = {1, 8, 4};
-    run.ReadDateText = "0";
-    run.EraseKinds = EraseKinds;
+    run.plan.readKinds = {1, 8, 4};
+    run.plan.eraseKinds = EraseKinds;
 
     QElapsedTimer timer;
     timer.start();

@@ -10,7 +10,7 @@
 #include "data/ProgressBar.h"
 #include "link/IniFile.h"
 #include "link/SerialPort.h"
-#include "protocol/JobRun.h"
+#include "jobs/JobRun.h"
 #include "support/Scale.h"
 
 namespace tarvonix::test {

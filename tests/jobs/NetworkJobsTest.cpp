@@ -5,8 +5,11 @@
 
 #include "JobSupport.h"
 #include "data/RunError.h"
-#include "protocol/Receive.h"
-#include "protocol/Transmit.h"
+#include "data/WorkingFiles.h"
+#include "jobs/Receive.h"
+#include "jobs/ScaleSession.h"
+#include "jobs/Transmit.h"
+#include "protocol/ScaleFileNames.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -36,6 +39,15 @@ QByteArray Record(quint32 plu, int size) {
     r[4] = char((size - 6) & 0xFF);
     r[5] = char((size - 6) >> 8);
     return r;
+}
+
+int UploadProducts(JobRun& run, TcpLink& tcp) {
+    return UploadBlocks(run, tcp, WorkingFile::Products, ProductsFile, NetworkPace.productSends,
+                        true);
+}
+
+qint64 ReceiveBytes(JobRun& run, TcpLink& tcp, int kind) {
+    return ReceiveFile(run, tcp, kind, NetworkPace.receiveWaitMs).bytes;
 }
 
 class NetworkJobs : public ::testing::Test {
@@ -135,7 +147,7 @@ TEST_F(NetworkJobs, RefusedBlockEndsTheFileAndHidesTheBar) {
     WriteFile(Working(QStringLiteral("products.dat")), Bytes(5000));
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadRefused);
+    EXPECT_EQ(UploadProducts(run, tcp), UploadRefused);
     EXPECT_FALSE(view.bar.Visible());
     EXPECT_EQ(scale.Requests().size(), 2);  // blocks 1 and 2, nothing after the refusal
 }
@@ -146,7 +158,7 @@ TEST_F(NetworkJobs, EmptyProductsFileSendsNothing) {
     WriteFile(Working(QStringLiteral("products.dat")), {});
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadAccepted);
+    EXPECT_EQ(UploadProducts(run, tcp), UploadAccepted);
     EXPECT_TRUE(scale.Requests().isEmpty());
 }
 
@@ -156,7 +168,7 @@ TEST_F(NetworkJobs, AdditionsCutShortAreNotSent) {
     WriteFile(Working(QStringLiteral("products.add")), Record(1, 60) + Record(2, 80).left(50));
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(UploadAdditionsTcp(run, tcp), UploadNoReply);
+    EXPECT_EQ(UploadRecords(run, tcp, WorkingFile::ProductAdditions, NetworkPace.productSends), UploadNoReply);
     EXPECT_EQ(scale.Requests().size(), 1);
     EXPECT_EQ(view.bar.TotalParts(), 1);
 }
@@ -207,8 +219,8 @@ TEST_F(NetworkJobs, DownloadConvertsProductsAndSales) {
     record.replace(35, 4, "    ");
     record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
     ASSERT_TRUE(WriteFile(scale.File(QStringLiteral("Products.dat")), record));
-    run.ReadKinds = {1, 8};
-    run.ReadDateText = "05.03.2010 14:30:15";
+    run.plan.readKinds = {1, 8};
+    run.plan.transactionDate = {10, 3, 5, 14, 30, 15};
     run.settings = RegionalSettings{};
 
     DownloadJob(run);
@@ -258,7 +270,7 @@ TEST_F(NetworkJobs, DownloadMessagesFollowTheLastKind) {
         ASSERT_TRUE(scale.Start());
         WriteFile(scale.File(QStringLiteral("Products.dat")), {});  // empty: reads as "F"
         caseRun.AddScale(scale.Address(), Item(scale));
-        caseRun.ReadKinds = c.kinds;
+        caseRun.plan.readKinds = c.kinds;
         if (c.kinds.contains(1)) {
             QByteArray record = Record(5, 53);
             record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
@@ -282,7 +294,7 @@ TEST_F(NetworkJobs, ReceptionByBlocks) {
     WriteFile(scale.File(QStringLiteral("Logo.dat")), logo);
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(ReceiveFileTcp(run, tcp, 4), 1100);
+    EXPECT_EQ(ReceiveBytes(run, tcp, 4), 1100);
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), logo);
     EXPECT_EQ(view.bar.PartsComplete(), 3);
     EXPECT_EQ(view.bar.TotalParts(), 3);
@@ -292,7 +304,7 @@ TEST_F(NetworkJobs, ReceptionByBlocks) {
               QStringLiteral("F8 55 CE 06 00 85 04 00 00 03 00 ") + requests[2].right(5));
 
     // "F" on the first block: an empty local file.
-    EXPECT_EQ(ReceiveFileTcp(run, tcp, 2), 0);
+    EXPECT_EQ(ReceiveBytes(run, tcp, 2), 0);
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Format.dat"))), QByteArray());
 }
 
@@ -305,25 +317,9 @@ TEST_F(NetworkJobs, ReceptionKeepsTheBlocksBeforeASilence) {
     ASSERT_TRUE(tcp.Connect(scale.Address()));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(ReceiveFileTcp(run, tcp, 4), 1000);
+    EXPECT_EQ(ReceiveBytes(run, tcp, 4), 1000);
     EXPECT_GE(timer.elapsed(), 1900);  // one wait of the limit for block 3
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(1100, 'l').left(1000));
-}
-
-TEST_F(NetworkJobs, InvalidDateStopsTheDownloadBeforeAnyScale) {
-    Scale scale(QStringLiteral("127.0.3.62"));
-    ASSERT_TRUE(scale.Start());
-    Add(scale);
-    run.ReadKinds = {8};
-    run.ReadDateText = "31.02.2025";
-    try {
-        DownloadJob(run);
-        FAIL() << "no error";
-    } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "'31.02.2025' is not a valid date and time");
-    }
-    EXPECT_TRUE(scale.Requests().isEmpty());
-    EXPECT_EQ(TransactionDateFromText("0", RegionalSettings{})->at(0), 0);
 }
 
 TEST_F(NetworkJobs, EraseSendsOneMaskPerKind) {
@@ -331,7 +327,7 @@ TEST_F(NetworkJobs, EraseSendsOneMaskPerKind) {
     ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
     WriteFile(scale.File(QStringLiteral("Products.dat")), "x");
     Add(scale);
-    run.EraseKinds = {1, 8, 8, 0, 12};
+    run.plan.eraseKinds = {1, 8, 8, 0, 12};
 
     EraseJob(run);
 
@@ -362,10 +358,34 @@ TEST_F(NetworkJobs, StopRequestEndsTheRunBeforeTheNextScale) {
     EXPECT_TRUE(scale.Requests().isEmpty());
 }
 
-TEST(HostFromItem, TextUpToTheFirstBlank) {
-    EXPECT_EQ(HostFromItem(QStringLiteral("10.0.0.5 (KAV)")), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(HostFromItem(QStringLiteral("scale-1")), QStringLiteral("scale-1"));
-    EXPECT_EQ(HostFromItem(QString()), QString());
+TEST(ScaleEntry, HostPortAndSuffixComeFromTheAddress) {
+    struct Case {
+        ScaleEntry scale;
+        bool serial;
+        QString host;
+        int port;
+        QString suffix;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("10.0.0.5"), 1, QStringLiteral("10.0.0.5 (KAV)")}, false,
+         QStringLiteral("10.0.0.5"), 0, QStringLiteral("10.0.0.5")},
+        {{QStringLiteral("10.0.0.5 x"), 1, QStringLiteral("10.0.0.5 x (KAV)")}, false,
+         QStringLiteral("10.0.0.5"), 0, QStringLiteral("10.0.0.5")},
+        {{QString(), 9, QString()}, false, QString(), 0, QString()},
+        {{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")}, true, QStringLiteral("COM3"),
+         3, QStringLiteral("COM3 (KAV)")},
+        {{QStringLiteral("COM"), 1, QStringLiteral("COM (KAV)")}, true, QStringLiteral("COM"), 0,
+         QStringLiteral("COM (KAV)")},
+        {{QStringLiteral("COM0"), 1, QStringLiteral("COM0")}, true, QStringLiteral("COM0"), 0,
+         QStringLiteral("COM0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale.item.toStdString());
+        EXPECT_EQ(c.scale.IsSerial(), c.serial);
+        EXPECT_EQ(c.scale.Host(), c.host);
+        EXPECT_EQ(c.scale.PortNumber(), c.port);
+        EXPECT_EQ(c.scale.TransactionsSuffix(), c.suffix);
+    }
 }
 
 TEST_F(NetworkJobs, FileOfMoreBlocksThanTheFieldHoldsIsNotSent) {
@@ -377,7 +397,7 @@ TEST_F(NetworkJobs, FileOfMoreBlocksThanTheFieldHoldsIsNotSent) {
     big.close();
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(UploadProductsTcp(run, tcp), UploadNoReply);
+    EXPECT_EQ(UploadProducts(run, tcp), UploadNoReply);
     EXPECT_TRUE(scale.Requests().isEmpty());
 }
 
@@ -392,7 +412,7 @@ TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
     ASSERT_TRUE(good.Start());
     Add(dropping);
     Add(good);
-    run.ReadKinds = {4, 5};
+    run.plan.readKinds = {4, 5};
 
     DownloadJob(run);
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
-#include "protocol/Receive.h"
+#include "jobs/Receive.h"
 #include "protocol/ScaleFrame.h"
 #include "support/ScriptedLink.h"
 

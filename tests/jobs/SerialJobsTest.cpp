@@ -5,8 +5,8 @@
 #include "JobSupport.h"
 #include "link/IniFile.h"
 #include "link/SerialPort.h"
-#include "protocol/Receive.h"
-#include "protocol/Transmit.h"
+#include "jobs/Receive.h"
+#include "jobs/Transmit.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -47,7 +47,7 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
     EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Products.dat"))), products);
 
     view.steps.clear();
-    run.ReadKinds = {8, 4};
+    run.plan.readKinds = {8, 4};
     DownloadJob(run);
     EXPECT_EQ(view.steps, (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
                                        {QStringLiteral("Получение данных от весов: ") + item, 1000},
@@ -56,7 +56,7 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
     EXPECT_EQ(ReadFile(Working(QStringLiteral("TransactCOM3 (ДЛН).csv"))).count("\r\n"), 3);
 
     view.steps.clear();
-    run.EraseKinds = {8};
+    run.plan.eraseKinds = {8};
     EraseJob(run);
     EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Стирание файлов завершено"), 1000}));
     EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
@@ -83,7 +83,8 @@ TEST_F(SerialJobs, TextsAloneGiveTheErrorVerdict) {
     ASSERT_TRUE(StartScale());
     run.AddScale(QStringLiteral("COM3"), QStringLiteral("COM3"));
     WriteFile(Working(QStringLiteral("text.dat")), "t");
-    EXPECT_TRUE(UploadSerialScale(run, QStringLiteral("COM3")));
+    UploadJob(run);
+    EXPECT_TRUE(run.outcomes.value(0).reached);
     EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Ошибка передачи данных"), 2000}));
 }
 
@@ -92,7 +93,11 @@ TEST_F(SerialJobs, ItemsWithoutAPortThatOpens) {
     for (const QString& item :
          {QStringLiteral("COMX"), QStringLiteral("COM4"), QStringLiteral("C")}) {
         view.steps.clear();
-        EXPECT_FALSE(EraseSerialScale(run, item));
+        run.scales = {ScaleEntry{item, 1, item}};
+        run.outcomes.clear();
+        EraseJob(run);
+        ASSERT_EQ(run.outcomes.size(), 1);
+        EXPECT_FALSE(run.outcomes[0].reached);
         EXPECT_EQ(view.steps,
                   (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
                                {QStringLiteral("Ошибка подключения к весам: ") + item, 1000}}));

@@ -222,7 +222,8 @@ TEST_F(SerialPortTest, SerialLinkDropsStaleBytesAndEndsAReplyWhereTheLinePauses)
     std::this_thread::sleep_for(50ms);
 
     const QByteArray request = Hex("F855CE06008501000001004D57");
-    EXPECT_EQ(SendFrameSerial(CommandReadBlock, PutReadBlockRequest(1, 1)), request.size());
+    SerialLink link;
+    EXPECT_TRUE(SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
     EXPECT_EQ(ReadAtMost(com1_.master, request.size(), 2000), request);
 
     // A serial reply is judged by silence: the scale pauses 150 ms inside its reply, and the
@@ -232,7 +233,6 @@ TEST_F(SerialPortTest, SerialLinkDropsStaleBytesAndEndsAReplyWhereTheLinePauses)
         std::this_thread::sleep_for(150ms);
         WriteAll(com1_.master, reply.sliced(8));
     });
-    SerialLink link;
     EXPECT_EQ(ReadReply(link).toHex(' '), reply.first(8).toHex(' '));
     scale.join();
 }

@@ -32,9 +32,9 @@ QByteArray Pattern(qsizetype size) {
 
 // Command 128, then block 1 of file 1; the judged reply of the block.
 BlockReadReply OpenAndReadFirstBlock(TcpLink& link) {
-    EXPECT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_TRUE(SendFrame(link, CommandOpen, 0));
     EXPECT_GE(ReadReply(link).size(), MinimumReplySize);
-    EXPECT_TRUE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
+    EXPECT_TRUE(SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
     return JudgeBlockReadReply(ReadReply(link));
 }
 
@@ -52,7 +52,7 @@ TEST(TcpLink, ExchangesFramesWithTheSimulator) {
     EXPECT_EQ(block.blockCount, 2);
     EXPECT_EQ(block.data, Pattern(1500).first(1024));
 
-    EXPECT_TRUE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 3)));
+    EXPECT_TRUE(SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 3)));
     EXPECT_EQ(JudgeBlockReadReply(ReadReply(link)).status, BlockReadStatus::NoSuchBlock);
 
     link.Close();
@@ -78,9 +78,9 @@ TEST(TcpLink, ASilentScaleEndsTheReplyWaitAfterTwoSeconds) {
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.3")));
-    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    ASSERT_TRUE(SendFrame(link, CommandOpen, 0));
     EXPECT_FALSE(ReadReply(link).isEmpty());
-    ASSERT_TRUE(SendFrameTcp(link, CommandErase, PutEraseRequest(FileMask(1))));
+    ASSERT_TRUE(SendFrame(link, CommandErase, PutEraseRequest(FileMask(1))));
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(ReadReply(link).isEmpty());
@@ -95,17 +95,17 @@ TEST(TcpLink, ADroppedConnectionStaysBrokenWithoutWaiting) {
 
     TcpLink link;
     ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.4")));
-    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    ASSERT_TRUE(SendFrame(link, CommandOpen, 0));
     EXPECT_GE(ReadReply(link).size(), MinimumReplySize);  // answered, then dropped
 
-    SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1));
+    SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 1));
     EXPECT_TRUE(ReadReply(link).isEmpty());
     EXPECT_TRUE(link.IsBroken());
 
     QElapsedTimer clock;
     clock.start();
     for (int request = 0; request < 3; ++request) {
-        EXPECT_FALSE(SendFrameTcp(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
+        EXPECT_FALSE(SendFrame(link, CommandReadBlock, PutReadBlockRequest(1, 1)));
         EXPECT_TRUE(AwaitReply(link, 2000).isEmpty());
     }
     EXPECT_LT(clock.elapsed(), 1000);
@@ -119,7 +119,7 @@ TEST(TcpLink, ConnectFailsWhenNoScaleListens) {
     EXPECT_FALSE(link.Connect(QStringLiteral("127.0.1.5")));
     EXPECT_LT(clock.elapsed(), ConnectTimeoutMs + 1000);
     EXPECT_TRUE(link.IsBroken());
-    EXPECT_FALSE(SendFrameTcp(link, CommandOpen, 0));
+    EXPECT_FALSE(SendFrame(link, CommandOpen, 0));
     EXPECT_TRUE(ReadReply(link).isEmpty());
 }
 
@@ -138,7 +138,7 @@ TEST(TcpLink, BytesWaitingBeforeARequestAreDropped) {
     ASSERT_TRUE(scale->waitForBytesWritten(1000));
     QThread::msleep(50);
 
-    ASSERT_TRUE(SendFrameTcp(link, CommandOpen, 0));
+    ASSERT_TRUE(SendFrame(link, CommandOpen, 0));
     ASSERT_TRUE(scale->waitForReadyRead(2000));
     EXPECT_EQ(scale->readAll(), Hex("F855CE0100808000"));
     const QByteArray reply = Hex("F855CE0100818100");

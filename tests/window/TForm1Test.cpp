@@ -23,7 +23,7 @@
 #include <functional>
 
 #include "app/JobArguments.h"
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "app/TForm1.h"
 #include "link/Thread2.h"
 

@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,14 +15,12 @@
 #include "data/WorkingFiles.h"
 #include "link/SerialPort.h"
 #include "link/Thread2.h"
-#include "protocol/Receive.h"
-#include "protocol/Transmit.h"
+#include "protocol/ScaleFileNames.h"
+#include "jobs/Receive.h"
+#include "jobs/Transmit.h"
 
 namespace tarvonix {
 namespace {
-
-const QString MainLogName = QStringLiteral("Tv.log");
-const QString ScalesFileName = QStringLiteral("Scales.txt");
 
 // Working files of an earlier run, removed before the jobs start.
 const char* const WorkingFiles[] = {"products.dat", "products.add", "format.dat",
@@ -59,6 +57,17 @@ QString ModeLabel(quint8 mode) {
     }
 }
 
+ScaleEntry ListEntry(const QString& address, quint8 mode, bool ticked) {
+    return ScaleEntry{address, mode, address + ModeLabel(mode), ticked};
+}
+
+QStringList ItemsOf(const QList<ScaleEntry>& scales) {
+    QStringList items;
+    for (const ScaleEntry& scale : scales)
+        items << scale.item;
+    return items;
+}
+
 ProgramRun::ProgramRun(QString appDir,
                        QList<QByteArray> jobArguments,
                        RunView& view,
@@ -75,7 +84,7 @@ ProgramRun::~ProgramRun() {
 }
 
 void ProgramRun::WriteLog(const QString& message) {
-    QFile log(QDir(appDir_).filePath(MainLogName));
+    QFile log(QDir(appDir_).filePath(WorkingFile::MainLog));
     QStringEncoder encoder("windows-1251");
     const QByteArray line =
         encoder.encode(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message) +
@@ -84,10 +93,10 @@ void ProgramRun::WriteLog(const QString& message) {
         ThrowFileError(log);
 }
 
-void ProgramRun::FormCreate() {
+void ProgramRun::Start() {
     view_.ShowSmall();
     {
-        QFile log(QDir(appDir_).filePath(MainLogName));
+        QFile log(QDir(appDir_).filePath(WorkingFile::MainLog));
         if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
             ThrowFileError(log);
     }
@@ -116,10 +125,10 @@ void ProgramRun::FormCreate() {
     WriteLog(QStringLiteral("Scales Searching Started"));
 }
 
-void ProgramRun::Timer1Timer() {
+void ProgramRun::FindScales() {
     view_.ShowMessage(QStringLiteral("Поиск весов..."));
     WriteLog(QStringLiteral("Find Scales..."));
-    FindScales();
+    ListScales();
     WriteLog(QStringLiteral("Find Scales Completed"));
 }
 
@@ -128,25 +137,9 @@ int ProgramRun::Autoload() const {
     return ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1);
 }
 
-void ProgramRun::ReadScalesFile(const QString& path) {
-    ScaleAddresses.clear();
-    ScaleModes.clear();
-    LineReader lines(path);
-    for (bool firstLine = true; !lines.AtEnd(); firstLine = false) {
-        const std::optional<QString> address = ScalesFileAddress(lines.ReadLine(), firstLine);
-        if (!address)
-            continue;
-        ScaleAddresses << *address;
-        ScaleModes << 1;
-        WriteLog(QStringLiteral("   - ") + *address);
-    }
-    WriteLog(QStringLiteral("   IP File Processing Completed. %1 Scales Registered.")
-                 .arg(ScaleAddresses.size()));
-}
-
-void ProgramRun::FindScales() {
+void ProgramRun::ListScales() {
     WriteLog(QStringLiteral("   Inside FindScales"));
-    const QString scalesFile = WorkingFilePath(appDir_, ScalesFileName);
+    const QString scalesFile = WorkingFilePath(appDir_, WorkingFile::ScalesList);
     if (!QFile::exists(scalesFile)) {
         SearchRequested.store(true, std::memory_order_release);
         WriteLog(QStringLiteral("   Need to Search Set to True"));
@@ -155,7 +148,12 @@ void ProgramRun::FindScales() {
         WriteLog(QStringLiteral("   Search Completed"));
     } else {
         WriteLog(QStringLiteral("   IP File Processing..."));
-        ReadScalesFile(scalesFile);
+        ScaleAddresses = ReadScalesFile(scalesFile);
+        ScaleModes = QList<quint8>(ScaleAddresses.size(), 1);
+        for (const QString& address : std::as_const(ScaleAddresses))
+            WriteLog(QStringLiteral("   - ") + address);
+        WriteLog(QStringLiteral("   IP File Processing Completed. %1 Scales Registered.")
+                     .arg(ScaleAddresses.size()));
         fromList_ = true;
     }
 
@@ -169,34 +167,41 @@ void ProgramRun::FindScales() {
     }
     WriteLog(QStringLiteral("   Scales Found: %1").arg(n));
     view_.ShowMessage(QStringLiteral("Найдено весов: %1").arg(n));
-    items_.clear();
+    QList<ScaleEntry>& scales = jobs_->scales;
+    scales.clear();
     for (qsizetype i = 0; i < n; ++i) {
-        items_ << ScaleAddresses[i] + ModeLabel(i < ScaleModes.size() ? ScaleModes[i] : 1);
-        addresses_ << ScaleAddresses[i];
-        WriteLog(QStringLiteral("   - ") + items_.last());
+        scales << ListEntry(ScaleAddresses[i], i < ScaleModes.size() ? ScaleModes[i] : 1);
+        WriteLog(QStringLiteral("   - ") + scales.last().item);
     }
-    view_.ListScales(items_);
-    QList<bool> ticks(n, true);
+    const QStringList items = ItemsOf(scales);
+    view_.ListScales(items);
     if (n > Autoload() && !serveAll_) {
-        ticks.fill(false);
+        for (ScaleEntry& scale : scales)
+            scale.ticked = false;
+        scales.first().ticked = true;
+        QList<bool> ticks(n, false);
         ticks[0] = true;
-        view_.ShowScaleList(items_, ticks);
+        view_.ShowScaleList(items, ticks);
         view_.ShowMessage(QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
         waitingForChoice_ = true;
         return;
     }
-    jobs_->Ticked = ticks;
     view_.ShowMessage(QStringLiteral("Анализ файлов..."));
     RunJobs();
     Shutdown();
 }
 
-void ProgramRun::OkButtonClick() {
+void ProgramRun::ServeTicked() {
     waitingForChoice_ = false;
     if (!noScalesFound_) {
-        jobs_->Ticked = view_.Ticks();
+        const QList<bool> ticks = view_.Ticks();
+        bool any = false;
+        for (qsizetype i = 0; i < jobs_->scales.size(); ++i) {
+            jobs_->scales[i].ticked = i < ticks.size() && ticks[i];
+            any = any || jobs_->scales[i].ticked;
+        }
         view_.ShowSmall();
-        if (jobs_->Ticked.contains(true)) {
+        if (any) {
             view_.ShowMessage(QStringLiteral("Анализ файлов..."));
             RunJobs();
         } else {
@@ -213,16 +218,10 @@ void ProgramRun::RunJobs() {
         WriteLog(QStringLiteral("   Closed Before The Jobs"));
         return;
     }
-    // The program refuses such arguments before it starts; this guards any other caller.
-    const QString invalid = JobArgumentsError(arguments_, settings_);
-    if (!invalid.isEmpty())
-        throw RunError::FromText(invalid);
+    // The program refuses wrong arguments before it starts; this guards any other caller.
+    const JobArgumentsPlan planned = PlanJobs(arguments_, settings_);
     jobsStarted_ = true;
     JobRun& jobs = *jobs_;
-    jobs.ScaleAddresses = ScaleAddresses;
-    jobs.ItemTexts = items_;
-    if (jobs.Ticked.size() != items_.size())
-        jobs.Ticked = QList<bool>(items_.size(), true);
 
     for (const char* name : WorkingFiles)
         RemoveWorkingFile(appDir_, QString::fromLatin1(name));
@@ -231,10 +230,8 @@ void ProgramRun::RunJobs() {
     for (const char* name : LaterWorkingFiles)
         RemoveWorkingFile(appDir_, QString::fromLatin1(name));
 
-    jobs.ReadKinds.clear();
-    jobs.EraseKinds.clear();
     {
-        BufferedWriter log(WorkingFilePath(appDir_, QStringLiteral("log.dat")));
+        BufferedWriter log(WorkingFilePath(appDir_, WorkingFile::JobArguments));
         for (const QByteArray& argument : arguments_) {
             log.Append(std::string_view(argument.constData(), size_t(argument.size())));
             log.Append("\r\n");
@@ -242,48 +239,32 @@ void ProgramRun::RunJobs() {
         log.Commit();
     }
 
-    unsigned jobFlags = 0;
     ProgressBar& bar = view_.Bar();
-    for (qsizetype t = 0; t + 3 <= arguments_.size(); t += 3) {
-        const QByteArray& word = arguments_[t];
-        const int kind = ParseKind(arguments_[t + 1]);
-        const QByteArray& third = arguments_[t + 2];
-        if (word == "WRITE") {
-            const QString path = QFile::decodeName(third);
-            if (!QFileInfo::exists(path)) {
-                view_.ShowMessage(QStringLiteral("Файл \"%1\" не найден").arg(path));
-                view_.Pause(2000);
-                writeFileMissing_ = true;
-                Terminate();
-                return;
-            }
-            bar.SetTotalParts(QFileInfo(path).size());
-            if (kind == 1)
-                conversions_->ImportProducts(path, QStringLiteral("products.dat"));
-            else if (kind == 5)
-                conversions_->ImportTexts(path);
-            else if (kind == 101)
-                conversions_->ImportProducts(path, QStringLiteral("products.add"));
-            bar.SetPartsComplete(0);
-            jobFlags |= 1;
-        } else if (word == "READ") {
-            if (kind == 8)
-                jobs.ReadDateText = third;
-            jobs.ReadKinds << kind;
-            bar.SetPartsComplete(0);
-            jobFlags |= 2;
-        } else if (word == "ERASE") {
-            jobs.EraseKinds << kind;
-            bar.SetPartsComplete(0);
-            jobFlags |= 4;
+    for (const ImportRequest& import : planned.imports) {
+        if (!QFileInfo::exists(import.path)) {
+            view_.ShowMessage(QStringLiteral("Файл \"%1\" не найден").arg(import.path));
+            view_.Pause(2000);
+            writeFileMissing_ = true;
+            Terminate();
+            return;
         }
+        bar.SetTotalParts(QFileInfo(import.path).size());
+        if (import.kind == ProductsFile)
+            conversions_->ImportProducts(import.path, WorkingFile::Products);
+        else if (import.kind == TextsFile)
+            conversions_->ImportTexts(import.path);
+        else if (import.kind == ProductAdditionsFile)
+            conversions_->ImportProducts(import.path, WorkingFile::ProductAdditions);
+        bar.SetPartsComplete(0);
     }
+    bar.SetPartsComplete(0);
+    jobs.plan = planned.plan;
     view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
-    if (jobFlags & 1)
+    if (jobs.plan.upload)
         UploadJob(jobs);
-    if ((jobFlags & 2) && !view_.StopRequested())
+    if (jobs.plan.Downloads() && !view_.StopRequested())
         DownloadJob(jobs);
-    if ((jobFlags & 4) && !view_.StopRequested())
+    if (jobs.plan.Erases() && !view_.StopRequested())
         EraseJob(jobs);
 }
 
@@ -293,7 +274,7 @@ void ProgramRun::Shutdown() {
     Terminate();
 }
 
-void ProgramRun::FormClose() {
+void ProgramRun::Close() {
     StopScalesThread();
 }
 

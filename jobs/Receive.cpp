@@ -1,31 +1,36 @@
-#include "protocol/Receive.h"
+#include "jobs/Receive.h"
 
 #include <QScopeGuard>
 
-#include "data/DateTimeFormat.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
 #include "data/ProductRecord.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
-#include "link/SerialLink.h"
-#include "link/TcpLink.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
 #include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleReply.h"
-#include "protocol/ScaleSession.h"
+#include "jobs/ScaleSession.h"
 
 namespace tarvonix {
 namespace {
 
-constexpr int ProductsKind = 1;
-constexpr int TransactionsKind = 8;
 constexpr int NotFoundPause = 1000;
 
-bool IsScaleFile(int kind) {
-    return ScaleFileName(kind) != nullptr;
+// Runs `serve` for each of `kinds` that names a scale file, until a stop is asked for (the run
+// then ends after the file under way); a kind that names none is recorded as skipped.
+template <typename Serve>
+void ForEachScaleFile(JobRun& run, const QList<int>& kinds, ScaleOutcome& outcome, Serve serve) {
+    for (const int kind : kinds) {
+        if (run.view.StopRequested())
+            break;
+        if (ScaleFileName(kind) == nullptr)
+            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
+        else
+            serve(kind);
+    }
 }
 
 void SendTransactionDate(JobRun& run, ScaleLink& link) {
@@ -33,15 +38,16 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
     bar.SetPartsComplete(0);
     bar.SetTotalParts(1);
     // The count field says 1 although six date bytes follow: the scales read it so.
-    Exchange(run, link, CommandWriteBlock, PutWriteBlockRequest(0, 1, 1, 1, run.TransactionDate));
+    Exchange(run, link, CommandWriteBlock,
+             PutWriteBlockRequest(0, 1, 1, 1, run.plan.transactionDate));
     bar.AddPartsComplete(1);
 }
 
 // The whole records of a received file of products, messages or sales; -1 for other files.
 qint64 WholeRecords(const JobRun& run, int kind, qint64 bytes) {
-    if (kind == 8 || kind == 11)
+    if (kind == TransactionsFile || kind == TransactionsCopyFile)
         return bytes / SaleSize;
-    if (kind == 1 || kind == 9 || kind == 5)
+    if (kind == ProductsFile || kind == ProductsCopyFile || kind == TextsFile)
         return CountWholeRecords(
             WorkingFilePath(run.workingFolder, QString::fromLatin1(ScaleFileName(kind))));
     return -1;
@@ -64,44 +70,36 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
     }
 }
 
-// Returns what the last READ kind received. The suffix of a scale's transactions files is its
-// address on the network, its whole item on a serial line.
-qint64 DownloadScale(JobRun& run,
-                     ScaleLink& link,
-                     const QString& itemText,
-                     const QString& suffix,
-                     const LinkPace& pace,
-                     ScaleOutcome& outcome) {
-    Show(run, QStringLiteral("Получение данных от весов: ") + itemText, pace.stepPause);
-    outcome.reached = true;
+// Reads the READ kinds out of one scale, converting products and sales as they come. The
+// suffix of a scale's transactions files is its address on the network, its whole item on a
+// serial line. Tells of the last READ kind only.
+ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
+    ScaleLink& link = *connection.link;
+    Show(run, QStringLiteral("Получение данных от весов: ") + connection.scale.item,
+         connection.pace.stepPause);
     qint64 result = 0;
-    for (const int kind : run.ReadKinds) {
-        // A stop asked for ends the run after the file under way.
-        if (run.view.StopRequested())
-            break;
-        if (!IsScaleFile(kind)) {
-            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
-            continue;
-        }
-        if (kind == TransactionsKind)
+    ForEachScaleFile(run, run.plan.readKinds, outcome, [&](int kind) {
+        if (kind == TransactionsFile)
             SendTransactionDate(run, link);
         FileOutcome file{kind, FileOutcome::Status::Incomplete};
         try {
-            ReceiveFile(run, link, kind, pace.receiveWaitMs, file);
+            ReceiveFile(run, link, kind, connection.pace.receiveWaitMs, file);
             result = file.bytes;
             file.records = WholeRecords(run, kind, file.bytes);
             // Whatever came is converted, also when the file is incomplete: its outcome says so.
-            if (kind == ProductsKind) {
+            if (kind == ProductsFile) {
                 if (result == 0)
                     Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
                 else
                     Convert(run, file, [&] { ExportProducts(run.workingFolder, run.settings); });
-            } else if (kind == TransactionsKind) {
+            } else if (kind == TransactionsFile) {
                 if (result == 0)
                     Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
                 else
-                    Convert(run, file,
-                            [&] { ExportTransactions(run.workingFolder, suffix, run.settings); });
+                    Convert(run, file, [&] {
+                        ExportTransactions(run.workingFolder, connection.scale.TransactionsSuffix(),
+                                           run.settings);
+                    });
             } else if (result == 0) {
                 Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
             }
@@ -111,21 +109,17 @@ qint64 DownloadScale(JobRun& run,
             throw;
         }
         outcome.files << file;
-    }
-    return result;
-}
-
-// Tells of the last READ kind only, after the link is closed.
-void ShowDownloadDone(JobRun& run, qint64 lastResult) {
-    if (lastResult > 0)
-        Show(run, QStringLiteral("Получение данных завершено"), 1000);
+    });
+    if (result > 0)
+        return {QStringLiteral("Получение данных завершено"), 1000};
+    return {};
 }
 
 // Whether kind `kind` may be erased in the scale of `itemText`: when the run also reads that
 // kind, only once every reading of it from this scale was received whole (or the scale has no
 // such file) and saved. Sales that were not saved here must stay in the scale.
 bool MayErase(const JobRun& run, const QString& itemText, int kind) {
-    if (!run.ReadKinds.contains(kind))
+    if (!run.plan.readKinds.contains(kind))
         return true;
     bool read = false;
     for (const ScaleOutcome& outcome : run.outcomes) {
@@ -142,30 +136,23 @@ bool MayErase(const JobRun& run, const QString& itemText, int kind) {
     return read;
 }
 
-void EraseScale(JobRun& run,
-                ScaleLink& link,
-                const QString& itemText,
-                const LinkPace& pace,
-                ScaleOutcome& outcome) {
-    Show(run, QStringLiteral("Стирание файлов в весах: ") + itemText, pace.stepPause);
-    for (const int kind : run.EraseKinds) {
-        if (run.view.StopRequested())
-            break;
-        if (!IsScaleFile(kind)) {
-            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
-            continue;
-        }
+// One command 129 per ERASE kind that may be erased.
+ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
+    const QString& itemText = connection.scale.item;
+    Show(run, QStringLiteral("Стирание файлов в весах: ") + itemText, connection.pace.stepPause);
+    ForEachScaleFile(run, run.plan.eraseKinds, outcome, [&](int kind) {
         if (!MayErase(run, itemText, kind)) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Kept};
-            continue;
+            return;
         }
         // What the reply says is not looked at; without one the kind is not known to be erased.
-        const bool answered =
-            !Exchange(run, link, CommandErase, PutEraseRequest(FileMask(kind))).isEmpty();
+        const bool answered = !Exchange(run, *connection.link, CommandErase,
+                                        PutEraseRequest(FileMask(kind)))
+                                   .isEmpty();
         outcome.files << FileOutcome{
             kind, answered ? FileOutcome::Status::Erased : FileOutcome::Status::Unanswered};
-    }
-    outcome.reached = true;
+    });
+    return {QStringLiteral("Стирание файлов завершено"), 1000};
 }
 
 }  // namespace
@@ -236,109 +223,15 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
     file.Commit();
 }
 
-qint64 ReceiveFileTcp(JobRun& run, TcpLink& tcp, int fileNumber) {
-    return ReceiveFile(run, tcp, fileNumber, NetworkPace.receiveWaitMs).bytes;
-}
-
-qint64 ReceiveFileSerial(JobRun& run, int fileNumber) {
-    SerialLink link;
-    return ReceiveFile(run, link, fileNumber, SerialPace.receiveWaitMs).bytes;
-}
-
-QByteArray InvalidDateMessage(const QByteArray& text) {
-    return "'" + text + "' is not a valid date and time";
-}
-
-std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& text,
-                                                             const RegionalSettings& settings) {
-    std::array<quint8, 6> bytes{};
-    if (text.isEmpty() || text == "0")
-        return bytes;
-    const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
-    const auto fields = format.Parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!fields)
-        return std::nullopt;
-    bytes = {quint8(fields->year % 100), quint8(fields->month),  quint8(fields->day),
-             quint8(fields->hour),       quint8(fields->minute), quint8(fields->second)};
-    return bytes;
-}
-
-void SendTransactionDateTcp(JobRun& run, TcpLink& tcp) {
-    SendTransactionDate(run, tcp);
-}
-
-void SendTransactionDateSerial(JobRun& run) {
-    SerialLink link;
-    SendTransactionDate(run, link);
-}
-
-bool DownloadSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}, {}};
-    if (!OpenSerialScale(run, itemText, outcome.error)) {
-        run.outcomes << outcome;
-        return false;
-    }
-    SerialLink link;
-    // Recorded also when a file error ends the job here, so the run can tell what came of it.
-    const auto record = qScopeGuard([&] { run.outcomes << outcome; });
-    ShowDownloadDone(run, DownloadScale(run, link, itemText, itemText, SerialPace, outcome));
-    return true;
-}
-
 void DownloadJob(JobRun& run) {
-    const auto date = TransactionDateFromText(run.ReadDateText, run.settings);
-    if (!date)
-        throw RunError(InvalidDateMessage(run.ReadDateText));
-    run.TransactionDate = *date;
     run.conversionError.reset();
-
-    ForEachTickedScale(run, [&](const QString& itemText) {
-        if (IsSerialItem(itemText)) {
-            DownloadSerialScale(run, itemText);
-            return;
-        }
-        ScaleOutcome outcome{ScaleOutcome::Job::Download, itemText, false, -1, {}, {}};
-        const auto record = qScopeGuard([&] { run.outcomes << outcome; });
-        TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
-            const qint64 last =
-                DownloadScale(run, tcp, itemText, HostFromItem(itemText), NetworkPace, outcome);
-            tcp.Close();
-            ShowDownloadDone(run, last);
-        }
-    });
+    ServeTickedScales(run, ScaleOutcome::Job::Download, DownloadScale);
     if (run.conversionError)
         throw *run.conversionError;
 }
 
-bool EraseSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}, {}};
-    if (!OpenSerialScale(run, itemText, outcome.error)) {
-        run.outcomes << outcome;
-        return false;
-    }
-    SerialLink link;
-    EraseScale(run, link, itemText, SerialPace, outcome);
-    Show(run, QStringLiteral("Стирание файлов завершено"), 1000);
-    run.outcomes << outcome;
-    return true;
-}
-
 void EraseJob(JobRun& run) {
-    ForEachTickedScale(run, [&](const QString& itemText) {
-        if (IsSerialItem(itemText)) {
-            EraseSerialScale(run, itemText);
-            return;
-        }
-        ScaleOutcome outcome{ScaleOutcome::Job::Erase, itemText, false, -1, {}, {}};
-        TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
-            EraseScale(run, tcp, itemText, NetworkPace, outcome);
-            tcp.Close();
-            Show(run, QStringLiteral("Стирание файлов завершено"), 1000);
-        }
-        run.outcomes << outcome;
-    });
+    ServeTickedScales(run, ScaleOutcome::Job::Erase, EraseScale);
 }
 
 }  // namespace tarvonix

@@ -1,16 +1,15 @@
-#include "protocol/Transmit.h"
+#include "jobs/Transmit.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "data/ProductRecord.h"
 #include "data/WorkingFiles.h"
-#include "link/SerialLink.h"
-#include "link/TcpLink.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
+#include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleReply.h"
-#include "protocol/ScaleSession.h"
+#include "jobs/ScaleSession.h"
 
 namespace tarvonix {
 namespace {
@@ -19,9 +18,6 @@ constexpr qint64 BlockSize = 1024;
 constexpr qint64 MaxBlocks = 65535;  // the block fields are 16-bit
 constexpr qsizetype MaxRecordInFrame = MaxParameterCount - 7;
 
-const QString ProductsFile = QStringLiteral("products.dat");
-const QString AdditionsFile = QStringLiteral("products.add");
-const QString TextsFile = QStringLiteral("text.dat");
 
 // Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last.
 BlockVerdict SendJudged(JobRun& run, ScaleLink& link, qsizetype parameterCount, int sends) {
@@ -63,14 +59,10 @@ RecordScan ScanRecords(const QByteArray& bytes) {
 }
 
 // What came of one uploaded file, with its size and whole records.
-void NoteFile(const JobRun& run,
-              ScaleOutcome& outcome,
-              const QString& name,
-              int fileNumber,
-              int result) {
-    const QString path = WorkingFilePath(run.workingFolder, name);
-    FileOutcome file(fileNumber, result == UploadAccepted ? FileOutcome::Status::Sent
-                                                          : FileOutcome::Status::Failed);
+void NoteFile(const JobRun& run, ScaleOutcome& outcome, int kind, int result) {
+    const QString path = WorkingFilePath(run.workingFolder, UploadFileName(kind));
+    FileOutcome file(kind, result == UploadAccepted ? FileOutcome::Status::Sent
+                                                    : FileOutcome::Status::Failed);
     file.bytes = QFileInfo(path).size();
     file.records = CountWholeRecords(path);
     if (result == UploadRefused)
@@ -80,37 +72,34 @@ void NoteFile(const JobRun& run,
     outcome.files << file;
 }
 
-void UploadScale(JobRun& run,
-                 ScaleLink& link,
-                 const QString& itemText,
-                 const LinkPace& pace,
-                 ScaleOutcome& outcome) {
-    Show(run, QStringLiteral("Выгрузка данных в весы: ") + itemText, pace.stepPause);
+// Sends the files that exist and returns the verdict shown for the scale. A stop asked for ends
+// the upload after the file under way.
+ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
+    const LinkPace& pace = connection.pace;
+    ScaleLink& link = *connection.link;
+    Show(run, QStringLiteral("Выгрузка данных в весы: ") + connection.scale.item, pace.stepPause);
     int verdict = pace.initialVerdict;
-    if (WorkingFileExists(run.workingFolder, ProductsFile)) {
-        verdict = UploadBlocks(run, link, ProductsFile, 1, pace.productSends, true);
-        NoteFile(run, outcome, ProductsFile, 1, verdict);
+    if (WorkingFileExists(run.workingFolder, WorkingFile::Products)) {
+        verdict = UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,
+                               true);
+        NoteFile(run, outcome, ProductsFile, verdict);
     }
-    // A stop asked for ends the upload after the file under way.
-    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, AdditionsFile)) {
-        verdict = UploadRecords(run, link, AdditionsFile, pace.productSends);
-        NoteFile(run, outcome, AdditionsFile, 101, verdict);
+    if (!run.view.StopRequested() &&
+        WorkingFileExists(run.workingFolder, WorkingFile::ProductAdditions)) {
+        verdict = UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends);
+        NoteFile(run, outcome, ProductAdditionsFile, verdict);
     }
-    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, TextsFile)) {
-        const int texts = UploadBlocks(run, link, TextsFile, 5, 1, false);
+    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, WorkingFile::Texts)) {
+        const int texts = UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, false);
         // A serial line's replies to the texts are not judged.
-        NoteFile(run, outcome, TextsFile, 5, pace.textsNeedReply ? texts : UploadAccepted);
+        NoteFile(run, outcome, TextsFile, pace.textsNeedReply ? texts : UploadAccepted);
         if (pace.textsNeedReply && verdict == UploadAccepted)
             verdict = texts;
     }
     outcome.uploadVerdict = verdict;
-}
-
-void ShowVerdict(JobRun& run, int verdict) {
-    Show(run,
-         verdict > 0 ? QStringLiteral("Ошибка передачи данных")
-                     : QStringLiteral("Выгрузка завершена успешно"),
-         2000);
+    return {verdict > 0 ? QStringLiteral("Ошибка передачи данных")
+                        : QStringLiteral("Выгрузка завершена успешно"),
+            2000};
 }
 
 }  // namespace
@@ -168,7 +157,7 @@ int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sen
         const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
         if (length > MaxRecordInFrame)
             return Failed(run, UploadNoReply);
-        const qsizetype n = PutWriteBlockRequest(101, 1, 1, quint16(length),
+        const qsizetype n = PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(length),
                                                  QByteArrayView(bytes).sliced(at, length));
         const BlockVerdict verdict = SendJudged(run, link, n, sends);
         if (verdict != BlockVerdict::Accepted)
@@ -180,63 +169,21 @@ int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sen
     return scan.cutShort ? Failed(run, UploadNoReply) : UploadAccepted;
 }
 
-int UploadProductsTcp(JobRun& run, TcpLink& tcp) {
-    return UploadBlocks(run, tcp, ProductsFile, 1, NetworkPace.productSends, true);
-}
-
-int UploadAdditionsTcp(JobRun& run, TcpLink& tcp) {
-    return UploadRecords(run, tcp, AdditionsFile, NetworkPace.productSends);
-}
-
-void UploadTextsTcp(JobRun& run, TcpLink& tcp) {
-    UploadBlocks(run, tcp, TextsFile, 5, 1, false);
-}
-
-int UploadProductsSerial(JobRun& run) {
-    SerialLink link;
-    return UploadBlocks(run, link, ProductsFile, 1, SerialPace.productSends, true);
-}
-
-int UploadAdditionsSerial(JobRun& run) {
-    SerialLink link;
-    return UploadRecords(run, link, AdditionsFile, SerialPace.productSends);
-}
-
-void UploadTextsSerial(JobRun& run) {
-    SerialLink link;
-    UploadBlocks(run, link, TextsFile, 5, 1, false);
-}
-
-bool UploadSerialScale(JobRun& run, const QString& itemText) {
-    ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}, {}};
-    if (!OpenSerialScale(run, itemText, outcome.error)) {
-        run.outcomes << outcome;
-        return false;
+QString UploadFileName(int kind) {
+    switch (kind) {
+        case ProductsFile:
+            return WorkingFile::Products;
+        case ProductAdditionsFile:
+            return WorkingFile::ProductAdditions;
+        case TextsFile:
+            return WorkingFile::Texts;
+        default:
+            return {};
     }
-    outcome.reached = true;
-    SerialLink link;
-    UploadScale(run, link, itemText, SerialPace, outcome);
-    ShowVerdict(run, outcome.uploadVerdict);
-    run.outcomes << outcome;
-    return true;
 }
 
 void UploadJob(JobRun& run) {
-    ForEachTickedScale(run, [&](const QString& itemText) {
-        if (IsSerialItem(itemText)) {
-            UploadSerialScale(run, itemText);
-            return;
-        }
-        ScaleOutcome outcome{ScaleOutcome::Job::Upload, itemText, false, -1, {}, {}};
-        TcpLink tcp;
-        if (ConnectNetworkScale(run, itemText, tcp, outcome.error)) {
-            outcome.reached = true;
-            UploadScale(run, tcp, itemText, NetworkPace, outcome);
-            tcp.Close();
-            ShowVerdict(run, outcome.uploadVerdict);
-        }
-        run.outcomes << outcome;
-    });
+    ServeTickedScales(run, ScaleOutcome::Job::Upload, UploadScale);
 }
 
 }  // namespace tarvonix

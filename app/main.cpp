@@ -17,7 +17,7 @@
 #include "app/Console.h"
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
-#include "app/Main.h"
+#include "app/ProgramRun.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
 #include "app/TForm1.h"

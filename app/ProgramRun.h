@@ -10,7 +10,7 @@
 #include "data/Conversions.h"
 #include "data/RegionalSettings.h"
 #include "link/IniFile.h"
-#include "protocol/JobRun.h"
+#include "jobs/JobRun.h"
 
 namespace tarvonix {
 
@@ -24,9 +24,10 @@ enum ExitCode {
     ExitNothingServed = 3  // no scale found, none chosen, or closed before the jobs
 };
 
-// One run of the program from start-up to its end: the logic behind the main window's event
-// handlers, with no widget in it. The window and the console drive it through the same handlers
-// and show it through RunView.
+// One run of the program from start-up to its end, with no widget in it. The window and the
+// console drive it through the same verbs and show it through RunView. An error a verb raises is
+// a RunError (or a std::exception); the front end reports it, calls NoteError, and the rest of
+// that verb does not run.
 class ProgramRun {
 public:
     // `jobArguments` are the job triples' arguments as the system passed them.
@@ -36,16 +37,17 @@ public:
                RegionalSettings settings);
     ~ProgramRun();
 
-    // The window's handlers. An error they raise is a RunError (or a std::exception); the front
-    // end reports it, calls NoteError, and the rest of that handler does not run.
-    void FormCreate();
-    void Timer1Timer();
-    void OkButtonClick();
-    void FormClose();
-
+    // Starts the log, finds the serial ports and starts the search for scales in the background.
+    void Start();
+    // Waits for the scales found (or reads "Scales.txt") and lists them. When no more are found
+    // than Autoload allows (or ServeAll was asked), serves them all and ends; otherwise waits
+    // for the choice (WaitingForChoice).
     void FindScales();
-    void RunJobs();
-    void Shutdown();
+    // Serves the scales the view has ticked, then ends.
+    void ServeTicked();
+    // The front end is closing: the search stops.
+    void Close();
+
     void WriteLog(const QString& message);
 
     // --all: every scale found is served without asking, as if Autoload were at least their number.
@@ -64,9 +66,9 @@ public:
     bool NoScalesFound() const { return noScalesFound_; }
     bool JobsStarted() const { return jobsStarted_; }
     bool Terminated() const { return terminated_; }
-    const QStringList& Items() const { return items_; }
-    // The address of each item, and whether they came from "Scales.txt" rather than a search.
-    const QStringList& Addresses() const { return addresses_; }
+    // The scales found, in list order, with their ticks.
+    const QList<ScaleEntry>& Scales() const { return jobs_->scales; }
+    // Whether the scales came from "Scales.txt" rather than a search.
     bool FromList() const { return fromList_; }
     const JobRun& Jobs() const { return *jobs_; }
     const QString& AppDir() const { return appDir_; }
@@ -74,8 +76,10 @@ public:
     int ExitCode() const;
 
 private:
-    void ReadScalesFile(const QString& path);
+    void ListScales();
     int Autoload() const;
+    void RunJobs();
+    void Shutdown();
     void Terminate();
 
     QString appDir_;
@@ -84,11 +88,10 @@ private:
     RegionalSettings settings_;
     IniFile Settings;
     QStringList ComPortList;
+    // The jobs' state, the list of scales included.
     std::unique_ptr<JobRun> jobs_;
     std::unique_ptr<Conversions> conversions_;
 
-    QStringList items_;
-    QStringList addresses_;
     bool fromList_ = false;
     QStringList errors_;
     bool noScalesFound_ = false;
@@ -106,5 +109,9 @@ extern const char* const PossibleCauses[11];
 
 // The label of a scale's mode in the list: " (ZEMO)", " (KAV)", " (ДЛН)" or nothing.
 QString ModeLabel(quint8 mode);
+// A scale of the list as found: its item is the address and its mode's label.
+ScaleEntry ListEntry(const QString& address, quint8 mode, bool ticked = true);
+// The list's item texts.
+QStringList ItemsOf(const QList<ScaleEntry>& scales);
 
 }  // namespace tarvonix

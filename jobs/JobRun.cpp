@@ -1,8 +1,35 @@
-#include "protocol/JobRun.h"
+#include "jobs/JobRun.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace tarvonix {
+namespace {
+
+// The states that are told by a word alone.
+QString StatusWord(FileOutcome::Status status) {
+    using Status = FileOutcome::Status;
+    static const QHash<Status, QString> words{
+        {Status::Absent, QStringLiteral("absent")},
+        {Status::Skipped, QStringLiteral("skipped")},
+        {Status::Erased, QStringLiteral("erased")},
+        {Status::Unanswered, QStringLiteral("unanswered")},
+        {Status::Kept, QStringLiteral("kept: not read completely")},
+    };
+    return words.value(status);
+}
+
+}  // namespace
+
+QString ScaleEntry::Host() const {
+    const qsizetype blank = address.indexOf(u' ');
+    return blank < 0 ? address : address.left(blank);
+}
+
+int ScaleEntry::PortNumber() const {
+    const QChar digit = address.size() > 3 ? address[3] : QChar();
+    return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
+}
 
 QString FileOutcome::Text() const {
     QString state;
@@ -18,26 +45,18 @@ QString FileOutcome::Text() const {
                               .arg(blockCount)
                               .arg(bytes);
             break;
-        case Status::Absent:
-            state = QStringLiteral("absent");
-            break;
-        case Status::Skipped:
-            state = QStringLiteral("skipped");
-            break;
-        case Status::Erased:
-            state = QStringLiteral("erased");
-            break;
-        case Status::Unanswered:
-            state = QStringLiteral("unanswered");
-            break;
-        case Status::Kept:
-            state = QStringLiteral("kept: not read completely");
-            break;
         case Status::Sent:
             state = QStringLiteral("sent %1 bytes").arg(bytes);
             break;
         case Status::Failed:
             return QStringLiteral("file %1 failed: %2").arg(kind).arg(error);
+        case Status::Absent:
+        case Status::Skipped:
+        case Status::Erased:
+        case Status::Unanswered:
+        case Status::Kept:
+            state = StatusWord(status);
+            break;
     }
     QString text = QStringLiteral("file %1 %2").arg(kind).arg(state);
     if (!error.isEmpty())

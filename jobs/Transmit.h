@@ -2,29 +2,22 @@
 
 #include <QString>
 
-#include "protocol/JobRun.h"
+#include "jobs/JobRun.h"
 
 namespace tarvonix {
 
 class ScaleLink;
-class TcpLink;
 
 // The upload job: "products.dat", "products.add" and "text.dat", each that exists, into every
 // ticked scale, with a verdict shown per scale.
 void UploadJob(JobRun& run);
-// One serial scale; false when its port did not open.
-bool UploadSerialScale(JobRun& run, const QString& itemText);
+
+// The working file the upload sends as scale file `kind`; empty for a kind it does not send.
+QString UploadFileName(int kind);
 
 // Results of a products file: 0 every frame accepted, 1 a frame refused, 2 no usable reply (or a
 // file that cannot be sent: a record cut short, more blocks than the block field holds).
 enum UploadResult { UploadAccepted = 0, UploadRefused = 1, UploadNoReply = 2 };
-
-int UploadProductsTcp(JobRun& run, TcpLink& tcp);
-int UploadAdditionsTcp(JobRun& run, TcpLink& tcp);
-void UploadTextsTcp(JobRun& run, TcpLink& tcp);
-int UploadProductsSerial(JobRun& run);
-int UploadAdditionsSerial(JobRun& run);
-void UploadTextsSerial(JobRun& run);
 
 // The two ways a file goes into a scale, over any link: 1024-byte blocks (files 1 and 5), or one
 // products record per frame (file 101). `sends` is how often a frame is sent while its reply

@@ -10,7 +10,7 @@
 #include "data/RegionalSettings.h"
 #include "data/RunError.h"
 #include "link/TcpLink.h"
-#include "protocol/JobView.h"
+#include "jobs/JobView.h"
 
 namespace tarvonix {
 
@@ -68,6 +68,41 @@ struct ScaleOutcome {
     QString Text() const;
 };
 
+// One scale of the list: where it is, its mode, the item text the list shows for it and whether
+// it is ticked. The item is the address followed by the mode's label, and names the scale in the
+// messages, the outcomes and a serial scale's transactions files.
+struct ScaleEntry {
+    QString address;  // an IPv4 address or host, or "COMn" for a serial scale
+    quint8 mode = 1;
+    QString item;
+    bool ticked = true;
+
+    // A serial scale's address begins with "C": "COM3".
+    bool IsSerial() const { return address.startsWith(u'C'); }
+    // The host a network scale is reached at: the address up to its first blank.
+    QString Host() const;
+    // The port a serial scale's address names by its fourth character ("COM3" names 3); 0 when
+    // that is no digit 1 to 9.
+    int PortNumber() const;
+    // What tells this scale's transactions files apart: the host on the network, the whole item on
+    // a serial line.
+    QString TransactionsSuffix() const { return IsSerial() ? item : Host(); }
+};
+
+// What the command line asks of the scales, in the order the jobs run: uploads (the imports have
+// written their files before the jobs start), then the READ kinds, then the ERASE kinds.
+struct JobPlan {
+    bool upload = false;
+    QList<int> readKinds;
+    QList<int> eraseKinds;
+    // The date and time that precede the transactions file: year % 100, month, day, hour,
+    // minute, second; all zero for none.
+    std::array<quint8, 6> transactionDate{};
+
+    bool Downloads() const { return !readKinds.isEmpty(); }
+    bool Erases() const { return !eraseKinds.isEmpty(); }
+};
+
 // The state the transfer jobs share within one run: the scales as the list gives them, what the
 // command line asks of them, and what came of it.
 struct JobRun {
@@ -78,16 +113,8 @@ struct JobRun {
     RegionalSettings settings;
     JobView& view;
 
-    // The scales found, index-aligned: address, list item text, whether the item is ticked.
-    QStringList ScaleAddresses;
-    QStringList ItemTexts;
-    QList<bool> Ticked;
-
-    QList<int> ReadKinds;
-    QList<int> EraseKinds;
-    QByteArray ReadDateText;                  // as the command line gave it
-    std::array<quint8, 6> TransactionDate{};  // set by the download job from ReadDateText
-
+    QList<ScaleEntry> scales;
+    JobPlan plan;
     quint16 scalePort = ScalePort;
 
     QList<ScaleOutcome> outcomes;
@@ -95,15 +122,10 @@ struct JobRun {
     // every scale has been served.
     std::optional<RunError> conversionError;
 
-    // Adds a scale to the list, as the scale list does.
+    // Adds a ticked scale (or not) to the list.
     void AddScale(const QString& address, const QString& itemText, bool ticked = true) {
-        ScaleAddresses << address;
-        ItemTexts << itemText;
-        Ticked << ticked;
+        scales << ScaleEntry{address, 1, itemText, ticked};
     }
 };
-
-// The host of a network scale's item: its text up to the first blank.
-QString HostFromItem(const QString& itemText);
 
 }  // namespace tarvonix

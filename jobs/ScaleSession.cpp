@@ -1,0 +1,96 @@
+#include "jobs/ScaleSession.h"
+
+#include <QScopeGuard>
+
+#include "link/SerialLink.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "protocol/ScaleCommands.h"
+#include "protocol/ScaleExchange.h"
+
+namespace tarvonix {
+namespace {
+
+// The scale's link, or nothing with the reason in `why`.
+std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, QString& why) {
+    if (!scale.IsSerial()) {
+        auto tcp = std::make_unique<TcpLink>();
+        if (tcp->Connect(scale.Host(), run.scalePort, ConnectTimeoutMs))
+            return tcp;
+        why = tcp->ConnectError();
+        return nullptr;
+    }
+    // An address whose fourth character is no port digit names no port that could open.
+    const int port = scale.PortNumber();
+    if (port == 0) {
+        why = QStringLiteral("\"%1\" names no serial port COM1 to COM9").arg(scale.item);
+        return nullptr;
+    }
+    PortNumber = port;
+    const bool opened = OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
+    why = PortOpenError();
+    if (!opened)
+        return nullptr;
+    return std::make_unique<SerialLink>();
+}
+
+}  // namespace
+
+const LinkPace& PaceOf(const ScaleEntry& scale) {
+    return scale.IsSerial() ? SerialPace : NetworkPace;
+}
+
+void Show(JobRun& run, const QString& text, int pauseMs) {
+    run.view.ShowMessage(text);
+    run.view.Pause(pauseMs);
+}
+
+QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount) {
+    SendFrame(link, command, parameterCount);
+    run.view.ProcessEvents();
+    QByteArray reply = ReadReply(link);
+    if (reply.isEmpty())
+        link.EndExchange();
+    return reply;
+}
+
+std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, QString& why) {
+    const LinkPace& pace = PaceOf(scale);
+    Show(run, QStringLiteral("Подключение к весам: ") + scale.item, pace.connectPause);
+    std::unique_ptr<ScaleLink> link = OpenLink(run, scale, why);
+    if (!link) {
+        Show(run, QStringLiteral("Ошибка подключения к весам: ") + scale.item, ConnectFailedPause);
+        return std::nullopt;
+    }
+    Exchange(run, *link, CommandOpen, 0);
+    return ScaleConnection{scale, pace, std::move(link)};
+}
+
+void ServeScale(JobRun& run,
+                const ScaleEntry& scale,
+                const ScaleWork& work,
+                ScaleOutcome& outcome) {
+    std::optional<ScaleConnection> connection = ConnectScale(run, scale, outcome.error);
+    if (!connection)
+        return;
+    outcome.reached = true;
+    const ClosingMessage closing = work(run, *connection, outcome);
+    connection->link->Close();
+    if (!closing.text.isEmpty())
+        Show(run, closing.text, closing.pauseMs);
+}
+
+void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
+    for (const ScaleEntry& scale : run.scales) {
+        if (run.view.StopRequested())
+            return;
+        if (!scale.ticked)
+            continue;
+        ScaleOutcome outcome{job, scale.item, false, -1, {}, {}};
+        // Recorded also when the work ends with an error, so the run can tell what came of it.
+        const auto record = qScopeGuard([&] { run.outcomes << outcome; });
+        ServeScale(run, scale, work, outcome);
+    }
+}
+
+}  // namespace tarvonix

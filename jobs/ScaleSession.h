@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "jobs/JobRun.h"
+#include "link/ScaleLink.h"
+
+namespace tarvonix {
+
+// What differs between serving a network scale and a serial one; the algorithms are the same.
+struct LinkPace {
+    int connectPause;    // after "Подключение к весам: "
+    int stepPause;       // after the message that starts the job's work
+    int productSends;    // sends of a products frame that got no usable reply
+    int receiveWaitMs;   // wait for each block of a file read out of the scale
+    int initialVerdict;  // an upload verdict with no products file sent
+    // Whether a frame of "text.dat" that got no reply at all fails the upload. Over TCP the
+    // connection has then ended; a serial line's reads are not judged.
+    bool textsNeedReply;
+};
+inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0, true};
+inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1, false};
+
+inline constexpr int ConnectFailedPause = 1000;
+
+const LinkPace& PaceOf(const ScaleEntry& scale);
+
+// One scale reached for one job: the link to it, opened with command 128, and its pace.
+struct ScaleConnection {
+    const ScaleEntry& scale;
+    const LinkPace& pace;
+    std::unique_ptr<ScaleLink> link;
+};
+
+// Shows "Подключение к весам: ", opens the scale's link and the exchange with command 128. On
+// failure shows "Ошибка подключения к весам: ", sets `why` to the reason and returns nothing.
+std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, QString& why);
+
+// The message a job's work on one scale ends with, shown once its link is closed; none when
+// `text` is empty.
+struct ClosingMessage {
+    QString text;
+    int pauseMs = 0;
+};
+
+using ScaleWork = std::function<ClosingMessage(JobRun&, ScaleConnection&, ScaleOutcome&)>;
+// Serves every ticked scale in list order until a stop is asked for, each by ServeScale. Every
+// scale's outcome is recorded, also one not reached and one whose work ended with an error.
+void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work);
+// One scale: connects, runs `work`, closes the link and shows the message `work` returned.
+void ServeScale(JobRun& run, const ScaleEntry& scale, const ScaleWork& work, ScaleOutcome& outcome);
+
+void Show(JobRun& run, const QString& text, int pauseMs);
+
+// Sends the request in RequestBuffer, lets pending events run and reads one reply. A reply that
+// does not come ends the exchange where the link can (ScaleLink::EndExchange).
+QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount);
+
+}  // namespace tarvonix
