@@ -6,6 +6,7 @@
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/RunError.h"
+#include "support/Products.h"
 
 using namespace tarvonix;
 using test::Hex;
@@ -29,9 +30,7 @@ QByteArray Record(quint32 plu,
         for (int i = 0; i < 4; ++i)
             r += char((v >> (8 * i)) & 0xFF);
     };
-    u32(plu);
-    r += Hex("0000");  // length: not read by the export
-    r += char(0x01);   // centering
+    r += char(0x01);  // centering
     r += char(infoType);
     r += Hex("010203");
     u32(price);
@@ -43,7 +42,8 @@ QByteArray Record(quint32 plu,
     r += Hex("0700 0000");
     r += name + Hex("00000D 00000D");
     r += char(0x5A);  // checksum: skipped
-    return r;
+    // A length field of 0: the export walks the fields and must not read it.
+    return test::ProductRecord(plu, r, 0);
 }
 
 class Export : public ::testing::Test {
