@@ -117,16 +117,20 @@ TEST_F(Export, PluZeroGivesNoRow) {
 
 TEST_F(Export, ProductErrors) {
     const QByteArray good = Record(1);
-    EXPECT_EQ(ProductsError(good + good.left(20)), "Read beyond end of file");
-    EXPECT_EQ(ProductsError(good + Record(1, {6, '\0'}, "    ", 0, Hex("00 05 41 0D"))),
-              "Read beyond end of file");
-    EXPECT_EQ(ProductsError(Record(0x80000000u)), "Integer overflow");
-    EXPECT_EQ(ProductsError(Record(1, {6, '\0'}, "    ", 0, Hex("00 01 41 0D"), 0xFFFFFFFFu)),
-              "Integer overflow");
-    EXPECT_EQ(ProductsError(Record(1, Hex("190D01000000"))),
-              "''2025-13-1 0:0:0'' is not a valid date and time");
-    EXPECT_EQ(ProductsError(Record(1, Hex("190101180000"))),
-              "''2025-1-1 24:0:0'' is not a valid date and time");
+    struct Case {
+        QByteArray products;
+        QByteArray error;
+    };
+    const Case cases[] = {
+        {good + good.left(20), "Read beyond end of file"},
+        {good + Record(1, {6, '\0'}, "    ", 0, Hex("00 05 41 0D")), "Read beyond end of file"},
+        {Record(0x80000000u), "Integer overflow"},
+        {Record(1, {6, '\0'}, "    ", 0, Hex("00 01 41 0D"), 0xFFFFFFFFu), "Integer overflow"},
+        {Record(1, Hex("190D01000000")), "''2025-13-1 0:0:0'' is not a valid date and time"},
+        {Record(1, Hex("190101180000")), "''2025-1-1 24:0:0'' is not a valid date and time"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProductsError(c.products), c.error) << c.products.toHex(' ').constData();
     // The rows before the fault stay written.
     EXPECT_EQ(folder.read(QStringLiteral("Products.csv")), ProductsHeader);
     ProductsError(good + good.left(20));
