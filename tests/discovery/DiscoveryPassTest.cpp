@@ -130,20 +130,11 @@ void SearchFromSecondNamespace() {
 
     QStringList expected = ThreadStartLines;
     expected << LocalIPLine() << QStringLiteral("*** Available interfaces:");
-    for (const QString& ip : ips) {
-        if (ip == QLatin1String("10.88.0.1")) {
-            expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
-                     << QStringLiteral("*** Skipped");
-            continue;
-        }
-        expected << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
-        for (const char* answer :
-             {"16384 RemoteIP=10.77.0.6",  // cut to the receive buffer
-              "33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2", "34 RemoteIP=10.77.0.3",
-              "34 RemoteIP=10.77.0.5", "34 RemoteIP=10.77.0.1", "34 RemoteIP=10.88.0.1"})
-            expected << QString::fromLatin1(ReceiveLine) + QString::fromLatin1(answer);
-        expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
-    }
+    expected += ProgramSideSearchLines(
+        ips, {QStringLiteral("16384 RemoteIP=10.77.0.6"),  // cut to the receive buffer
+              QStringLiteral("33 RemoteIP=10.77.0.4"), QStringLiteral("34 RemoteIP=10.77.0.2"),
+              QStringLiteral("34 RemoteIP=10.77.0.3"), QStringLiteral("34 RemoteIP=10.77.0.5"),
+              QStringLiteral("34 RemoteIP=10.77.0.1"), QStringLiteral("34 RemoteIP=10.88.0.1")});
     expected << QStringLiteral("*** COM-ports found: 2") << QStringLiteral("*** COM-port: 3")
              << QStringLiteral("  - Port Opened Successfully")
              << QStringLiteral("  - Send Completed Successfully")
