@@ -208,17 +208,7 @@ void ServeScalesToSecondNamespace() {
 }
 
 TEST(DiscoveryPass, NetworkScalesThenSerialScales) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            ServeScalesToSecondNamespace();
-            return;
-        default:
-            SearchFromSecondNamespace();
-    }
+    RunInNamespaces(ServeScalesToSecondNamespace, SearchFromSecondNamespace);
 }
 
 // Three networks, each in a namespace of its own behind a veth pair, so that a broadcast on one
@@ -392,17 +382,7 @@ void SearchThreeNetworks() {
 }
 
 TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            SearchThreeNetworks();
-            return;
-        default:
-            ServeOneNetwork();
-    }
+    RunInNamespaces(SearchThreeNetworks, ServeOneNetwork);
 }
 
 // Stage 1, the program's side of two networks whose devices answer without end: each
@@ -435,17 +415,7 @@ void SearchFloodedNetworks() {
 }
 
 TEST(DiscoveryPass, DevicesThatAnswerWithoutEndCannotHoldThePass) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            SearchFloodedNetworks();
-            return;
-        default:
-            ServeOneNetwork();
-    }
+    RunInNamespaces(SearchFloodedNetworks, ServeOneNetwork);
 }
 
 // Only loopback in the namespace and no serial port: the pass ends at once with nothing found.

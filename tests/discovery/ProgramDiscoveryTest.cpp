@@ -112,17 +112,7 @@ void ServeScalesToProgram() {
 }
 
 TEST(ProgramDiscovery, FindsAndServesTheScalesThatAnswer) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            ServeScalesToProgram();
-            return;
-        default:
-            RunProgramInSecondNamespace();
-    }
+    RunInNamespaces(ServeScalesToProgram, RunProgramInSecondNamespace);
 }
 
 }  // namespace
