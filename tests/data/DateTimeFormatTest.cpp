@@ -27,43 +27,52 @@ std::string ParsedBack(const DateTimeFormat& format, std::string_view text) {
 
 TEST(DateTimeFormat, RendersTheRegionalFormats) {
     const DateTimeFormat russian(QStringLiteral("dd.MM.yyyy"), QStringLiteral("H:mm:ss"));
-    EXPECT_EQ(Render(russian, {2025, 6, 1, 0, 0, 0}), "01.06.2025");
-    EXPECT_EQ(Render(russian, {2025, 6, 1, 9, 5, 0}), "01.06.2025 9:05:00");
     const DateTimeFormat us(QStringLiteral("M/d/yy"), QStringLiteral("h:mm:ss AP"));
-    EXPECT_EQ(Render(us, {2025, 6, 1, 0, 30, 0}), "6/1/25 12:30:00 AM");
-    EXPECT_EQ(Render(us, {2025, 6, 1, 14, 30, 0}), "6/1/25 2:30:00 PM");
     const DateTimeFormat iso(QStringLiteral("yyyy-MM-dd"), QStringLiteral("'h'HH'm'mm"));
-    EXPECT_EQ(Render(iso, {2025, 6, 1, 14, 3, 0}), "2025-06-01 h14m03");
+    struct Case {
+        const DateTimeFormat& format;
+        DateTimeFields fields;
+        const char* text;
+    };
+    const Case cases[] = {
+        {russian, {2025, 6, 1, 0, 0, 0}, "01.06.2025"},
+        {russian, {2025, 6, 1, 9, 5, 0}, "01.06.2025 9:05:00"},
+        {us, {2025, 6, 1, 0, 30, 0}, "6/1/25 12:30:00 AM"},
+        {us, {2025, 6, 1, 14, 30, 0}, "6/1/25 2:30:00 PM"},
+        {iso, {2025, 6, 1, 14, 3, 0}, "2025-06-01 h14m03"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Render(c.format, c.fields), c.text) << c.text;
 }
 
 TEST(DateTimeFormat, ReadsDatesInTheFormatsOrder) {
     const DateTimeFormat russian(QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"));
+    const DateTimeFormat us(QStringLiteral("MM/dd/yyyy"), QStringLiteral("h:mm:ss AP"));
     struct Case {
+        const DateTimeFormat& format;
         const char* text;
         const char* fields;
     };
     const Case cases[] = {
-        {"01.06.2025", "2025 6 1 0 0 0 "},
-        {"1.6.25", "2025 6 1 0 0 0 "},
-        {"29.02.2024 23:59:59", "2024 2 29 23 59 59 "},
-        {"01.06.2025  7:05", "2025 6 1 7 5 0 "},
-        {"01.06.2025 ", "2025 6 1 0 0 0 "},
-        {"29.02.2025", "invalid"},
-        {"01.13.2025", "invalid"},
-        {"01.06.2025 24:00", "invalid"},
-        {"01.06.2025 12", "invalid"},
-        {"01.06.2025x", "invalid"},
-        {"01/06/2025", "invalid"},
-        {"01.06", "invalid"},
-        {"01.06.0000", "invalid"},
+        {russian, "01.06.2025", "2025 6 1 0 0 0 "},
+        {russian, "1.6.25", "2025 6 1 0 0 0 "},
+        {russian, "29.02.2024 23:59:59", "2024 2 29 23 59 59 "},
+        {russian, "01.06.2025  7:05", "2025 6 1 7 5 0 "},
+        {russian, "01.06.2025 ", "2025 6 1 0 0 0 "},
+        {russian, "29.02.2025", "invalid"},
+        {russian, "01.13.2025", "invalid"},
+        {russian, "01.06.2025 24:00", "invalid"},
+        {russian, "01.06.2025 12", "invalid"},
+        {russian, "01.06.2025x", "invalid"},
+        {russian, "01/06/2025", "invalid"},
+        {russian, "01.06", "invalid"},
+        {russian, "01.06.0000", "invalid"},
+        {us, "06/01/2025 2:30:00 PM", "2025 6 1 14 30 0 "},
+        {us, "06/01/2025 12:30 am", "2025 6 1 0 30 0 "},
+        {us, "06/01/2025 13:30 PM", "invalid"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParsedBack(russian, c.text), c.fields) << c.text;
-
-    const DateTimeFormat us(QStringLiteral("MM/dd/yyyy"), QStringLiteral("h:mm:ss AP"));
-    EXPECT_EQ(ParsedBack(us, "06/01/2025 2:30:00 PM"), "2025 6 1 14 30 0 ");
-    EXPECT_EQ(ParsedBack(us, "06/01/2025 12:30 am"), "2025 6 1 0 30 0 ");
-    EXPECT_EQ(ParsedBack(us, "06/01/2025 13:30 PM"), "invalid");
+        EXPECT_EQ(ParsedBack(c.format, c.text), c.fields) << c.text;
 }
 
 TEST(DateTimeFormat, NumericFormatsOnly) {

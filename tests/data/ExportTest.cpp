@@ -6,6 +6,7 @@
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/RunError.h"
+#include "support/Products.h"
 
 using namespace tarvonix;
 using test::Hex;
@@ -29,9 +30,7 @@ QByteArray Record(quint32 plu,
         for (int i = 0; i < 4; ++i)
             r += char((v >> (8 * i)) & 0xFF);
     };
-    u32(plu);
-    r += Hex("0000");  // length: not read by the export
-    r += char(0x01);   // centering
+    r += char(0x01);  // centering
     r += char(infoType);
     r += Hex("010203");
     u32(price);
@@ -43,7 +42,8 @@ QByteArray Record(quint32 plu,
     r += Hex("0700 0000");
     r += name + Hex("00000D 00000D");
     r += char(0x5A);  // checksum: skipped
-    return r;
+    // A length field of 0: the export walks the fields and must not read it.
+    return test::ProductRecord(plu, r, 0);
 }
 
 class Export : public ::testing::Test {
@@ -117,16 +117,20 @@ TEST_F(Export, PluZeroGivesNoRow) {
 
 TEST_F(Export, ProductErrors) {
     const QByteArray good = Record(1);
-    EXPECT_EQ(ProductsError(good + good.left(20)), "Read beyond end of file");
-    EXPECT_EQ(ProductsError(good + Record(1, {6, '\0'}, "    ", 0, Hex("00 05 41 0D"))),
-              "Read beyond end of file");
-    EXPECT_EQ(ProductsError(Record(0x80000000u)), "Integer overflow");
-    EXPECT_EQ(ProductsError(Record(1, {6, '\0'}, "    ", 0, Hex("00 01 41 0D"), 0xFFFFFFFFu)),
-              "Integer overflow");
-    EXPECT_EQ(ProductsError(Record(1, Hex("190D01000000"))),
-              "''2025-13-1 0:0:0'' is not a valid date and time");
-    EXPECT_EQ(ProductsError(Record(1, Hex("190101180000"))),
-              "''2025-1-1 24:0:0'' is not a valid date and time");
+    struct Case {
+        QByteArray products;
+        QByteArray error;
+    };
+    const Case cases[] = {
+        {good + good.left(20), "Read beyond end of file"},
+        {good + Record(1, {6, '\0'}, "    ", 0, Hex("00 05 41 0D")), "Read beyond end of file"},
+        {Record(0x80000000u), "Integer overflow"},
+        {Record(1, {6, '\0'}, "    ", 0, Hex("00 01 41 0D"), 0xFFFFFFFFu), "Integer overflow"},
+        {Record(1, Hex("190D01000000")), "''2025-13-1 0:0:0'' is not a valid date and time"},
+        {Record(1, Hex("190101180000")), "''2025-1-1 24:0:0'' is not a valid date and time"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProductsError(c.products), c.error) << c.products.toHex(' ').constData();
     // The rows before the fault stay written.
     EXPECT_EQ(folder.read(QStringLiteral("Products.csv")), ProductsHeader);
     ProductsError(good + good.left(20));

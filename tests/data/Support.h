@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/RegionalSettings.h"
+#include "support/Hex.h"
 
 namespace tarvonix::test {
 
@@ -17,10 +18,6 @@ inline RegionalSettings RussianSettings() {
 
 inline RegionalSettings DotSettings() {
     return {'.', 2, QStringLiteral("MM/dd/yyyy"), QStringLiteral("h:mm:ss AP")};
-}
-
-inline QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
 }
 
 // A working folder of its own for each test.

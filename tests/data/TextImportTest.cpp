@@ -32,14 +32,23 @@ TEST_F(TextImport, ExampleRow) {
     EXPECT_EQ(bar.PartsComplete(), 8 + 15);
 }
 
-TEST_F(TextImport, LastRowWins) {
-    Import(test::Lines({"M1", "first", "second"}));
-    EXPECT_EQ(TextDat(), Hex("01000000 0900 0006") + "second" + Hex("0D"));
-}
-
-TEST_F(TextImport, EmptyLineIsOneEmptyMessage) {
-    Import(test::Lines({"M1", ""}));
-    EXPECT_EQ(TextDat(), Hex("01000000 0300 00000D"));
+TEST_F(TextImport, LastRowWinsAndAnEmptyLineIsOneEmptyMessage) {
+    struct Case {
+        const char* name;
+        QByteArray csv;
+        QByteArray textDat;
+    };
+    const Case cases[] = {
+        {"the last row wins", test::Lines({"M1", "first", "second"}),
+         Hex("01000000 0900 0006") + "second" + Hex("0D")},
+        {"an empty line is one empty message", test::Lines({"M1", ""}),
+         Hex("01000000 0300 00000D")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Import(c.csv);
+        EXPECT_EQ(TextDat(), c.textDat);
+    }
 }
 
 TEST_F(TextImport, NoDataRowsMakeNoFile) {

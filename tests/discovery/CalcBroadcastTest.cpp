@@ -23,16 +23,7 @@ TEST(CalcBroadcast, AddressAndMaskGiveTheDirectedBroadcast) {
         {"10.88.0.1", "255.255.255.255", "10.88.0.1"},
         {"10.0.0.1", "0.0.0.0", "255.255.255.255"},
         {"192.168.001.057", "255.255.255.000", "192.168.1.255"},
-    };
-    for (const BroadcastCase& c : cases)
-        EXPECT_EQ(CalcBroadcast(QString::fromLatin1(c.ip), QString::fromLatin1(c.mask)),
-                  QString::fromLatin1(c.broadcast))
-            << c.ip << " " << c.mask;
-}
-
-// The text is read from its end: whatever it holds, four octets come out.
-TEST(CalcBroadcast, OddTextsAreReadFromTheEnd) {
-    const BroadcastCase cases[] = {
+        // The text is read from its end: whatever it holds, four octets come out.
         {"", "", "255.255.255.255"},  // every octet 0
         {"...", "...", "255.255.255.255"},
         {"1.2", "255.255", "255.255.1.2"},                     // missing octets in front are 0

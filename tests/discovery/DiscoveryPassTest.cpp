@@ -130,20 +130,11 @@ void SearchFromSecondNamespace() {
 
     QStringList expected = ThreadStartLines;
     expected << LocalIPLine() << QStringLiteral("*** Available interfaces:");
-    for (const QString& ip : ips) {
-        if (ip == QLatin1String("10.88.0.1")) {
-            expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
-                     << QStringLiteral("*** Skipped");
-            continue;
-        }
-        expected << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
-        for (const char* answer :
-             {"16384 RemoteIP=10.77.0.6",  // cut to the receive buffer
-              "33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2", "34 RemoteIP=10.77.0.3",
-              "34 RemoteIP=10.77.0.5", "34 RemoteIP=10.77.0.1", "34 RemoteIP=10.88.0.1"})
-            expected << QString::fromLatin1(ReceiveLine) + QString::fromLatin1(answer);
-        expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
-    }
+    expected += ProgramSideSearchLines(
+        ips, {QStringLiteral("16384 RemoteIP=10.77.0.6"),  // cut to the receive buffer
+              QStringLiteral("33 RemoteIP=10.77.0.4"), QStringLiteral("34 RemoteIP=10.77.0.2"),
+              QStringLiteral("34 RemoteIP=10.77.0.3"), QStringLiteral("34 RemoteIP=10.77.0.5"),
+              QStringLiteral("34 RemoteIP=10.77.0.1"), QStringLiteral("34 RemoteIP=10.88.0.1")});
     expected << QStringLiteral("*** COM-ports found: 2") << QStringLiteral("*** COM-port: 3")
              << QStringLiteral("  - Port Opened Successfully")
              << QStringLiteral("  - Send Completed Successfully")
@@ -217,17 +208,7 @@ void ServeScalesToSecondNamespace() {
 }
 
 TEST(DiscoveryPass, NetworkScalesThenSerialScales) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            ServeScalesToSecondNamespace();
-            return;
-        default:
-            SearchFromSecondNamespace();
-    }
+    RunInNamespaces(ServeScalesToSecondNamespace, SearchFromSecondNamespace);
 }
 
 // Three networks, each in a namespace of its own behind a veth pair, so that a broadcast on one
@@ -401,17 +382,7 @@ void SearchThreeNetworks() {
 }
 
 TEST(DiscoveryPass, InterfacesAreSearchedAtOnceAndReportedInListOrder) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            SearchThreeNetworks();
-            return;
-        default:
-            ServeOneNetwork();
-    }
+    RunInNamespaces(SearchThreeNetworks, ServeOneNetwork);
 }
 
 // Stage 1, the program's side of two networks whose devices answer without end: each
@@ -444,17 +415,7 @@ void SearchFloodedNetworks() {
 }
 
 TEST(DiscoveryPass, DevicesThatAnswerWithoutEndCannotHoldThePass) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            SearchFloodedNetworks();
-            return;
-        default:
-            ServeOneNetwork();
-    }
+    RunInNamespaces(SearchFloodedNetworks, ServeOneNetwork);
 }
 
 // Only loopback in the namespace and no serial port: the pass ends at once with nothing found.

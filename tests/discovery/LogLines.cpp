@@ -55,6 +55,22 @@ int SecondsBetween(const QString& from, const QString& to) {
     return seconds < -Day / 2 ? seconds + Day : seconds > Day / 2 ? seconds - Day : seconds;
 }
 
+QStringList ProgramSideSearchLines(const QStringList& ips, const QStringList& answers) {
+    QStringList lines;
+    for (const QString& ip : ips) {
+        if (ip == QLatin1String("10.88.0.1")) {
+            lines << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
+                  << QStringLiteral("*** Skipped");
+            continue;
+        }
+        lines << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
+        for (const QString& answer : answers)
+            lines << QString::fromLatin1(ReceiveLine) + answer;
+        lines << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
+    }
+    return lines;
+}
+
 void SortAnswerLines(QStringList& messages, qsizetype from) {
     const auto first = std::find_if(messages.begin() + from, messages.end(), [](const QString& m) {
         return m.startsWith(QLatin1String(ReceiveLine));

@@ -24,6 +24,11 @@ QString LocalIPLine();
 // are taken to lie within half a day, across midnight too.
 int SecondsBetween(const QString& from, const QString& to);
 
+// The lines "Tvt.log" gives the interfaces `ips` of the program's side of the test network
+// (BuildProgramSideNetwork): the one-address interface is skipped; the other gets a line for each
+// of `answers` ("<bytes> RemoteIP=<address>") and one for the wait that brought nothing.
+QStringList ProgramSideSearchLines(const QStringList& ips, const QStringList& answers);
+
 // The scales of one interface answer in no fixed order: sorts the lines of their answers from
 // `from` on, up to the line of the wait that brought nothing.
 void SortAnswerLines(QStringList& messages, qsizetype from = 0);

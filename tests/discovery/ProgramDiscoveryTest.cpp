@@ -75,18 +75,9 @@ void RunProgramInSecondNamespace() {
     }
 
     QStringList expected = {LocalIPLine(), QStringLiteral("*** Available interfaces:")};
-    for (const QString& ip : ips) {
-        if (ip == QLatin1String("10.88.0.1")) {
-            expected << QStringLiteral("*** IP=10.88.0.1 Mask=255.255.255.255 Broadcast=10.88.0.1")
-                     << QStringLiteral("*** Skipped");
-            continue;
-        }
-        expected << QStringLiteral("*** IP=10.77.0.1 Mask=255.255.255.0 Broadcast=10.77.0.255");
-        for (const char* answer :
-             {"33 RemoteIP=10.77.0.4", "34 RemoteIP=10.77.0.2", "34 RemoteIP=10.77.0.3"})
-            expected << QString::fromLatin1(ReceiveLine) + QString::fromLatin1(answer);
-        expected << QString::fromLatin1(ReceiveLine) + QStringLiteral("0 RemoteIP=");
-    }
+    expected += ProgramSideSearchLines(
+        ips, {QStringLiteral("33 RemoteIP=10.77.0.4"), QStringLiteral("34 RemoteIP=10.77.0.2"),
+              QStringLiteral("34 RemoteIP=10.77.0.3")});
     expected << QStringLiteral("*** COM-ports found: 0");
     const qsizetype local = log.indexOf(expected.first());
     ASSERT_GE(local, 0);
@@ -121,17 +112,7 @@ void ServeScalesToProgram() {
 }
 
 TEST(ProgramDiscovery, FindsAndServesTheScalesThatAnswer) {
-    EnsureApplication();
-    switch (NamespaceStage()) {
-        case 0:
-            RunCurrentTestInNamespace();
-            return;
-        case 1:
-            ServeScalesToProgram();
-            return;
-        default:
-            RunProgramInSecondNamespace();
-    }
+    RunInNamespaces(ServeScalesToProgram, RunProgramInSecondNamespace);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "../jobs/JobSupport.h"
+#include "support/Products.h"
 #include "data/RunError.h"
 #include "jobs/Receive.h"
 #include "protocol/ScaleExchange.h"
@@ -65,21 +66,11 @@ inline QByteArray Pattern(int size, char seed) {
     return bytes;
 }
 
-// A products record of `size` bytes: PLU, length field, then `fill`.
-inline QByteArray Record(quint32 plu, int size, char fill) {
-    QByteArray record(size, fill);
-    for (int i = 0; i < 4; ++i)
-        record[i] = char((plu >> (8 * i)) & 0xFF);
-    record[4] = char((size - 6) & 0xFF);
-    record[5] = char((size - 6) >> 8);
-    return record;
-}
-
 // Records of 53 bytes that the export reads as plain products, PLUs from `first` on.
 inline QByteArray Products(quint32 first, int count) {
     QByteArray file;
     for (quint32 plu = first; plu < first + quint32(count); ++plu) {
-        QByteArray record = Record(plu, 53, '\0');
+        QByteArray record = ProductRecord(plu, QByteArray(47, '\0'));
         record.replace(35, 4, "    ");
         record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
         file += record;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
+#include "support/Products.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
@@ -33,12 +34,7 @@ QByteArray Bytes(int size, char seed = 'a') {
 
 // A products record of `size` bytes (at least 7) with its PLU and length field.
 QByteArray Record(quint32 plu, int size) {
-    QByteArray r = Bytes(size, 'A');
-    for (int i = 0; i < 4; ++i)
-        r[i] = char((plu >> (8 * i)) & 0xFF);
-    r[4] = char((size - 6) & 0xFF);
-    r[5] = char((size - 6) >> 8);
-    return r;
+    return ProductRecord(plu, Bytes(size, 'A').mid(6));
 }
 
 int UploadProducts(JobRun& run, TcpLink& tcp) {

@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
+#include "support/Hex.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -19,12 +20,9 @@
 
 using namespace tarvonix;
 using namespace std::chrono_literals;
+using tarvonix::test::Hex;
 
 namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
 
 // One pseudo-terminal: the port layer opens the device at `path`, the test plays the scale on
 // the master side.

@@ -4,6 +4,7 @@
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
 #include "protocol/ScaleReply.h"
+#include "support/Hex.h"
 #include "support/Scale.h"
 
 #include <QDir>
@@ -16,12 +17,9 @@
 #include <QThread>
 
 using namespace tarvonix;
+using tarvonix::test::Hex;
 
 namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
 
 QByteArray Pattern(qsizetype size) {
     QByteArray bytes(size, '\0');

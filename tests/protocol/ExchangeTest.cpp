@@ -4,19 +4,17 @@
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
+#include "support/Hex.h"
 #include "support/ScriptedLink.h"
 
 #include <QElapsedTimer>
 #include <QList>
 
 using namespace tarvonix;
+using tarvonix::test::Hex;
 using tarvonix::test::ScriptedLink;
 
 namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
 
 // A 133 reply of block 1 of 1 with three data bytes.
 const QByteArray Block = Hex("F855CE0A00 85 01 0100 0100 0300 414243 0000");

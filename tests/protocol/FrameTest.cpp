@@ -2,12 +2,12 @@
 
 #include "protocol/FrameCrc.h"
 #include "protocol/ScaleFrame.h"
+#include "support/Hex.h"
 
 using namespace tarvonix;
+using tarvonix::test::Hex;
 
 namespace {
-
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
 quint16 Crc(const QByteArray& bytes)
 {

@@ -2,18 +2,13 @@
 
 #include "protocol/ScaleExchange.h"
 #include "protocol/ScaleReply.h"
+#include "support/Hex.h"
 
 using namespace tarvonix;
+using tarvonix::test::Hex;
 
 // Replies are written out by hand from the command table, not made by our own frame builder,
 // so that a mistake shared by the builder and the judging cannot hide.
-namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
-}  // namespace
 
 TEST(ScaleReply, BlockWriteVerdicts) {
     struct Case {

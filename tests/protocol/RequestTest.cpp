@@ -2,16 +2,10 @@
 
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
+#include "support/Hex.h"
 
 using namespace tarvonix;
-
-namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
-}  // namespace
+using tarvonix::test::Hex;
 
 TEST(RequestBuffer, ExampleFramesFromTheCommandWriters) {
     EXPECT_EQ(BuildRequestFrame(CommandOpen, 0).toHex(' '), Hex("F855CE0100808000").toHex(' '));

@@ -3,6 +3,7 @@
 #include "tools/sim/SimulatedScale.h"
 
 #include "protocol/ScaleFrame.h"
+#include "support/Products.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,14 +36,6 @@ QByteArray WriteRequest(int file, int blocks, int block, const QByteArray& data)
 
 QByteArray EraseRequest(int mask) {
     return BuildFrame(0x81, U16(mask) + U16(0));
-}
-
-// A products record: PLU, the length field, then `body` bytes of `fill`.
-QByteArray Record(quint32 plu, int body, char fill) {
-    QByteArray record;
-    for (int i = 0; i < 4; ++i)
-        record.append(char((plu >> (8 * i)) & 0xFF));
-    return record + U16(body) + QByteArray(body, fill);
 }
 
 quint8 ReplyCode(const QByteArray& reply) {
@@ -153,10 +146,10 @@ TEST_F(SimulatedScaleTest, UploadStoresTheCountedBytesOnly) {
 }
 
 TEST_F(SimulatedScaleTest, AdditionsMergeIntoProductsByPlu) {
-    const QByteArray one = Record(1, 47, 'a');
-    const QByteArray two = Record(2, 50, 'b');
-    const QByteArray twoNew = Record(2, 60, 'B');
-    const QByteArray three = Record(0x01020304, 47, 'c');
+    const QByteArray one = test::ProductRecord(1, QByteArray(47, 'a'));
+    const QByteArray two = test::ProductRecord(2, QByteArray(50, 'b'));
+    const QByteArray twoNew = test::ProductRecord(2, QByteArray(60, 'B'));
+    const QByteArray three = test::ProductRecord(0x01020304, QByteArray(47, 'c'));
     Put("Products.dat", one + two);
     SimulatedScale& scale = Scale();
 
@@ -213,7 +206,9 @@ TEST_F(SimulatedScaleTest, RefusesTheChosenFrameOfAFile) {
 
     // File 101 by record, counted again in each exchange.
     const QByteArray open = BuildFrame(0x80, {});
-    const QByteArray r7 = Record(7, 47, '7'), r8 = Record(8, 47, '8'), r9 = Record(9, 47, '9');
+    const QByteArray r7 = test::ProductRecord(7, QByteArray(47, '7'));
+    const QByteArray r8 = test::ProductRecord(8, QByteArray(47, '8'));
+    const QByteArray r9 = test::ProductRecord(9, QByteArray(47, '9'));
     for (int exchange = 0; exchange < 2; ++exchange) {
         Put("Products.dat", QByteArray());
         scale.Answer(open);

@@ -61,6 +61,20 @@ bool RunIp(const char* command) {
     return RunIp(QString::fromLatin1(command));
 }
 
+void RunInNamespaces(void (*first)(), void (*others)()) {
+    EnsureApplication();
+    switch (NamespaceStage()) {
+        case 0:
+            RunCurrentTestInNamespace();
+            return;
+        case 1:
+            first();
+            return;
+        default:
+            others();
+    }
+}
+
 bool BuildProgramSideNetwork() {
     for (const char* command : {"link set lo up", "addr add 10.77.0.1/24 brd + dev tvx0",
                                 "link set tvx0 up", "link add tvx2 type veth peer name tvx3",

@@ -42,6 +42,10 @@ QStringList CurrentTestArguments();
 // no such namespace with a veth pair can be made.
 void RunCurrentTestInNamespace();
 
+// A test of two sides: from the machine's own namespace, runs the test again in one of its own
+// (RunCurrentTestInNamespace); there, stage 1 runs `first`, and the copies it starts run `others`.
+void RunInNamespaces(void (*first)(), void (*others)());
+
 // The program's side of a search test, once the link tvx0 is here: 10.77.0.1/24 on tvx0 towards
 // the scales, and a second interface tvx2 with the single-host mask 10.88.0.1/32 that a pass skips.
 bool BuildProgramSideNetwork();

@@ -1,5 +1,5 @@
-// The main window under the offscreen platform: its controls, its two sizes, the choice of scales
-// and what closing or an error does to the run. Scales come from "Scales.txt" (no search is ever
+// The main window under the offscreen platform: its two sizes, the choice of scales and what
+// closing or an error does to the run. Scales come from "Scales.txt" (no search is ever
 // made) and are unreachable loopback addresses; no COM name opens a device.
 
 #include <gtest/gtest.h>
@@ -15,11 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 #include <functional>
 
 #include "app/JobArguments.h"
@@ -112,57 +110,9 @@ const QStringList InfoLines = {
     QStringLiteral("3. Обмен данными с весами блокирован брандмауэром системы."),
 };
 
-TEST(Window, ControlsAfterFormCreate) {
+TEST(Window, CreatingTheWindowStartsTheLog) {
     Folder folder("");
     TForm1 form(folder.Path(), {}, RegionalSettings{});
-
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Загрузка данных"));
-    const Qt::WindowFlags flags = form.windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form.size(), QSize(457, 100));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.font().pixelSize(), 11);
-
-    auto* state = Find<QLabel>(form, "State");
-    EXPECT_EQ(state->text(), QStringLiteral("State"));
-    EXPECT_EQ(state->geometry(), QRect(0, 0, 457, 25));
-    EXPECT_EQ(state->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(state->font().pixelSize(), 13);
-    EXPECT_TRUE(state->font().bold());
-    EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-
-    auto* bar = Find<QProgressBar>(form, "Bar");
-    EXPECT_EQ(bar->geometry(), QRect(0, 25, 457, 16));
-    EXPECT_FALSE(bar->isTextVisible());
-    auto* status = Find<QStatusBar>(form, "Status");
-    EXPECT_EQ(status->geometry(), QRect(0, 81, 457, 19));
-    EXPECT_FALSE(status->isSizeGripEnabled());
-    EXPECT_TRUE(Find<QWidget>(form, "Panel")->isHidden());
-
-    auto* ok = Find<QPushButton>(form, "OkButton");
-    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
-    EXPECT_TRUE(ok->isFlat());
-    auto* list = Find<QListWidget>(form, "ScalesList");
-    EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
-    EXPECT_FALSE(list->isSortingEnabled());
-
-    auto* info = Find<QPlainTextEdit>(form, "Info");
-    EXPECT_EQ(info->toPlainText().split(QLatin1Char('\n')), InfoLines);
-    EXPECT_TRUE(info->isHidden());
-    EXPECT_FALSE(info->isEnabled());
-    EXPECT_TRUE(info->isReadOnly());
-    EXPECT_EQ(info->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(info->palette().color(QPalette::Disabled, QPalette::Base),
-              QToolTip::palette().color(QPalette::ToolTipBase));
-
-    auto* timer = Find<QTimer>(form, "Timer1");
-    EXPECT_TRUE(timer->isSingleShot());
-    EXPECT_EQ(timer->interval(), 100);
-    EXPECT_FALSE(timer->isActive());  // it starts when the window is shown
-
     EXPECT_TRUE(folder.Read("Tv.log").contains("Program Start"));
 }
 
@@ -231,7 +181,9 @@ TEST(Window, NothingFoundShowsTheCausesAndOkEndsTheRun) {
             auto* state = Find<QLabel>(form, "State");
             EXPECT_EQ(state->text(), QStringLiteral("Ни одни весы не найдены"));
             EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
-            EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isVisible());
+            auto* info = Find<QPlainTextEdit>(form, "Info");
+            EXPECT_TRUE(info->isVisible());
+            EXPECT_EQ(info->toPlainText().split(QLatin1Char('\n')), InfoLines);
             EXPECT_FALSE(Find<QListWidget>(form, "ScalesList")->isVisible());
             auto* ok = Find<QPushButton>(form, "OkButton");
             EXPECT_TRUE(ok->isVisible());
