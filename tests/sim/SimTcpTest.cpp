@@ -1,6 +1,7 @@
 #include "support/SimProcess.h"
 
 #include "protocol/ScaleFrame.h"
+#include "tools/sim/SimOptions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace tarvonix {
 namespace {
@@ -21,6 +24,12 @@ const QByteArray ReadProducts1 = QByteArray::fromHex("F855CE06008501000001004D57
 QByteArray ReadRequest(int file, int block) {
     const char parameters[] = {char(file), 0, 0, char(block & 0xFF), char(block >> 8)};
     return BuildFrame(0x85, QByteArrayView(parameters, 5));
+}
+
+QByteArray WriteRequest(int file, const QByteArray& data) {
+    const char parameters[] = {
+        char(file), 1, 0, 1, 0, char(data.size() & 0xFF), char(data.size() >> 8)};
+    return BuildFrame(0x82, QByteArray(parameters, 7) + data);
 }
 
 class SimTcpTest : public ::testing::Test {
@@ -194,6 +203,66 @@ TEST_F(SimTcpTest, NoTcpRefusesConnections) {
     EXPECT_EQ(sim.Stop(), 0);
 }
 
+TEST_F(SimTcpTest, EachAddressOfAListIsAScaleOfItsOwn) {
+    const QString logPath = dir_.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.Start(Args("127.0.2.9,127.0.2.10", {QStringLiteral("--sales"), QStringLiteral("2"),
+                                                QStringLiteral("--log"), logPath})));
+    QTcpSocket first;
+    QTcpSocket second;
+    ASSERT_TRUE(Connect(first, "127.0.2.9"));
+    ASSERT_TRUE(Connect(second, "127.0.2.10"));
+
+    const QByteArray products(40, 'p');
+    EXPECT_EQ(Exchange(first, Open, 8), Open);
+    EXPECT_EQ(Exchange(first, WriteRequest(1, products), 11).mid(5, 1), "\x82");
+    EXPECT_EQ(Exchange(first, ReadRequest(1, 1), 55).mid(13, 40), products);
+    EXPECT_EQ(Exchange(second, Open, 8), Open);
+    EXPECT_EQ(Exchange(second, ReadRequest(1, 1), 9).mid(5, 1), "F") << "the other scale's file";
+    EXPECT_EQ(Exchange(second, ReadRequest(8, 1), 115).size(), 115) << "sales in each";
+    EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("127.0.2.9/Products.dat"))));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("127.0.2.10/Products.dat"))));
+
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_FALSE(sim.Output().contains("ready")) << "once for all";
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 7) << "six requests and the empty tail";
+    EXPECT_TRUE(lines[0].contains(" 127.0.2.9 tcp 127.")) << lines[0].constData();
+    EXPECT_TRUE(lines[3].contains(" 127.0.2.10 tcp 127.")) << lines[3].constData();
+}
+
+TEST(SimCommandLine, TakesAListOfAddressesAndRefusesAWrongOne) {
+    const auto parse = [](QStringList arguments) {
+        return ParseSimOptions(QStringList{QStringLiteral("tarvonix-sim")} + arguments);
+    };
+    const ParsedSimOptions list =
+        parse({QStringLiteral("--address"), QStringLiteral("127.0.2.9,127.0.2.10")});
+    EXPECT_TRUE(list.error.isEmpty()) << list.error.toStdString();
+    EXPECT_EQ(list.options.addresses,
+              (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.2.9")),
+                                   QHostAddress(QStringLiteral("127.0.2.10"))}));
+
+    // Each wrong list, and a word its error must hold.
+    const std::pair<QStringList, const char*> cases[] = {
+        {{QStringLiteral("127.0.2.9,,127.0.2.10")}, "commas"},
+        {{QStringLiteral("127.0.2.9,")}, "commas"},
+        {{QStringLiteral("127.0.2.9,::1")}, "::1"},
+        {{QStringLiteral("127.0.2.9,127.0.2.9")}, "twice"},
+        {{QStringLiteral("127.0.2.9,127.0.2.10"), QStringLiteral("--discovery")}, "--discovery"},
+        {{QStringLiteral("127.0.2.9,127.0.2.10"), QStringLiteral("--serial"),
+          QStringLiteral("pty")},
+         "--serial"},
+    };
+    for (const auto& [arguments, word] : cases) {
+        const ParsedSimOptions parsed = parse(QStringList{QStringLiteral("--address")} + arguments);
+        EXPECT_TRUE(parsed.error.contains(QLatin1String(word)))
+            << arguments.join(QLatin1Char(' ')).toStdString() << ": " << parsed.error.toStdString();
+    }
+}
+
 TEST(SimCommandLine, HelpNamesEveryOption) {
     const SimRun run = RunSim({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
@@ -214,6 +283,7 @@ TEST(SimCommandLine, RefusesWrongArguments) {
         {QStringLiteral("--block"), QStringLiteral("x")},
         {QStringLiteral("--refuse"), QStringLiteral("1")},
         {QStringLiteral("--address"), QStringLiteral("::1")},
+        {QStringLiteral("--address"), QStringLiteral("127.0.2.9,x")},
         {QStringLiteral("--files"), dir.filePath(QStringLiteral("missing"))},
         {QStringLiteral("stray")},
     };

@@ -23,6 +23,8 @@ public:
     // SIGTERM, then the exit code (-1 when it did not end by itself).
     int Stop();
     QByteArray ErrorOutput() { return process_.readAllStandardError(); }
+    // What it printed after its "ready" line and has not been read yet.
+    QByteArray Output() { return process_.readAllStandardOutput(); }
     // For a SIGKILL from another thread, as a scale that loses its power.
     qint64 ProcessId() const { return process_.processId(); }
 

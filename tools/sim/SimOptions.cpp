@@ -22,11 +22,16 @@ QString SimHelpText() {
     return QStringLiteral(
         "Usage: tarvonix-sim [options]\n"
         "A label-printing scale that speaks the tarvonix protocol, for tests and trials.\n"
-        "One process is one scale. It prints \"ready\" on standard output once it listens\n"
-        "and ends cleanly on SIGINT or SIGTERM.\n"
+        "One process is one scale, or one scale per address of --address. It prints\n"
+        "\"ready\" on standard output once it listens (on every address) and ends cleanly\n"
+        "on SIGINT or SIGTERM.\n"
         "\n"
         "Links:\n"
-        "  --address A          IPv4 address of the TCP server (default 127.0.0.2)\n"
+        "  --address A[,B...]   IPv4 address of the TCP server (default 127.0.0.2). Several\n"
+        "                       addresses, separated by commas, are as many scales in one\n"
+        "                       process, each with its own TCP server on port P, its own\n"
+        "                       files, sales and request counts; the other options apply\n"
+        "                       to each. Not with --discovery or --serial, which serve one.\n"
         "  --port P             TCP port, and UDP port of --discovery (default 5001)\n"
         "  --no-tcp             no TCP server: a scale that refuses connections\n"
         "  --discovery          also answer the discovery request F8 55 CE 01 00 00 00 00 on\n"
@@ -50,11 +55,14 @@ QString SimHelpText() {
         "                       1 Products.dat, 2 Format.dat, 3 Barcode.dat, 4 Logo.dat,\n"
         "                       5 Text.dat, 6 Keyboard.dat, 7 Summary.dat, 8 Transact.dat,\n"
         "                       9 Products.dat, 10 DateTime.dat, 11 Transact.dat; matched\n"
-        "                       without regard to case.\n"
+        "                       without regard to case. With several addresses each scale\n"
+        "                       has a folder within DIR named by its address (made when\n"
+        "                       missing), or within the temporary folder.\n"
         "  --block N            data bytes per block of command 133 (default 1024, at most\n"
         "                       16384; a serial reader takes 2000 bytes, so keep N <= 1987\n"
         "                       there)\n"
         "  --sales N            write N valid 50-byte sales records to Transact.dat at start\n"
+        "                       (of every scale)\n"
         "\n"
         "Commands:\n"
         "  0    the discovery answer, on every link\n"
@@ -91,7 +99,9 @@ QString SimHelpText() {
         "                       random bytes, until the connection ends\n"
         "  --delay MS           wait MS milliseconds before every reply\n"
         "\n"
-        "  --log FILE           one line per request received: time, link, frame in hex\n"
+        "  --log FILE           one line per request received: time, link, frame in hex;\n"
+        "                       with several addresses the link starts with the scale's\n"
+        "                       address, as in \"127.0.7.2 tcp 127.0.0.1:40312\"\n"
         "  --help               this text\n");
 }
 
@@ -171,10 +181,24 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
     o.seedGiven = parser.isSet(seed);
 
     if (parser.isSet(address)) {
-        o.address = QHostAddress(parser.value(address));
-        if (o.address.protocol() != QAbstractSocket::IPv4Protocol) {
-            parsed.error = QStringLiteral("--address wants an IPv4 address");
-            return parsed;
+        const QStringList items = parser.value(address).split(QLatin1Char(','));
+        o.addresses.clear();
+        for (const QString& item : items) {
+            const QHostAddress one(item);
+            if (one.protocol() != QAbstractSocket::IPv4Protocol) {
+                parsed.error = items.size() == 1
+                                   ? QStringLiteral("--address wants an IPv4 address")
+                                   : QStringLiteral(
+                                         "--address wants IPv4 addresses separated by commas, "
+                                         "not \"%1\"")
+                                         .arg(item);
+                return parsed;
+            }
+            if (o.addresses.contains(one)) {
+                parsed.error = QStringLiteral("--address names %1 twice").arg(item);
+                return parsed;
+            }
+            o.addresses.append(one);
         }
     }
     for (const QString& rule : parser.values(refuse)) {
@@ -196,6 +220,13 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
     o.logPath = parser.value(log);
     if (parser.isSet(serial) && o.serialPath.isEmpty()) {
         parsed.error = QStringLiteral("--serial wants a path");
+        return parsed;
+    }
+    // A broadcast or a serial line reaches one scale; which one would be a guess.
+    if (o.addresses.size() > 1 && (o.discovery || parser.isSet(serial))) {
+        parsed.error =
+            QStringLiteral("--%1 serves one scale: give --address one address")
+                .arg(o.discovery ? QStringLiteral("discovery") : QStringLiteral("serial"));
         return parsed;
     }
     return parsed;

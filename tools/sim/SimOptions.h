@@ -4,13 +4,15 @@
 #include "tools/sim/SimulatedScale.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace tarvonix {
 
 struct SimOptions {
-    QHostAddress address{QStringLiteral("127.0.0.2")};
+    // Each address is a scale of its own; in a list, none repeats.
+    QList<QHostAddress> addresses{QHostAddress(QStringLiteral("127.0.0.2"))};
     quint16 port = 5001;
     bool tcp = true;
     bool discovery = false;
@@ -18,7 +20,8 @@ struct SimOptions {
     int discoveryIntervalMs = 0;  // between them
     QString serialPath;
     int baud = 0;
-    QString filesDir;  // empty: a temporary folder for this run
+    QString filesDir;  // empty: a temporary folder for this run; several addresses: a
+                       // folder named by each address within it
     int sales = -1;    // -1: leave "Transact.dat" as it is
     QString logPath;
     bool seedGiven = false;

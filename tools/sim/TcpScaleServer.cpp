@@ -18,10 +18,12 @@ public:
             SimulatedScale& scale,
             const FaultOptions& faults,
             RequestLog& log,
+            const QString& scaleName,
             QObject* parent)
-        : SimLink(QStringLiteral("tcp %1:%2")
-                      .arg(socket->peerAddress().toString())
-                      .arg(socket->peerPort()),
+        : SimLink((scaleName.isEmpty() ? QString() : scaleName + QLatin1Char(' ')) +
+                      QStringLiteral("tcp %1:%2")
+                          .arg(socket->peerAddress().toString())
+                          .arg(socket->peerPort()),
                   scale,
                   faults,
                   log,
@@ -59,8 +61,9 @@ private:
 TcpScaleServer::TcpScaleServer(SimulatedScale& scale,
                                const FaultOptions& faults,
                                RequestLog& log,
+                               QString scaleName,
                                QObject* parent)
-    : QObject(parent), scale_(scale), faults_(faults), log_(log) {
+    : QObject(parent), scale_(scale), faults_(faults), log_(log), scaleName_(std::move(scaleName)) {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
 }
 
@@ -73,7 +76,7 @@ bool TcpScaleServer::Listen(const QHostAddress& address, quint16 port, QString& 
 
 void TcpScaleServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection())
-        new TcpLink(socket, scale_, faults_, log_, this);
+        new TcpLink(socket, scale_, faults_, log_, scaleName_, this);
 }
 
 }  // namespace tarvonix

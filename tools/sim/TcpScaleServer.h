@@ -16,9 +16,12 @@ class SimulatedScale;
 // its own request count.
 class TcpScaleServer : public QObject {
 public:
+    // `scaleName`, when given, starts the name of each link in the log, so that the lines of
+    // several scales sharing one log can be told apart.
     TcpScaleServer(SimulatedScale& scale,
                    const FaultOptions& faults,
                    RequestLog& log,
+                   QString scaleName = {},
                    QObject* parent = nullptr);
 
     // Listens on `address`:`port` alone; on failure `error` says why.
@@ -31,6 +34,7 @@ private:
     SimulatedScale& scale_;
     FaultOptions faults_;
     RequestLog& log_;
+    QString scaleName_;
 };
 
 }  // namespace tarvonix

@@ -1,4 +1,4 @@
-// tarvonix-sim: one simulated scale. See --help.
+// tarvonix-sim: one simulated scale, or one per address given. See --help.
 #include "tools/sim/DiscoveryResponder.h"
 #include "tools/sim/PtyLink.h"
 #include "tools/sim/RequestLog.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace tarvonix;
 
@@ -28,6 +29,17 @@ int Fail(const QString& message, int code = 1) {
     std::fprintf(stderr, "tarvonix-sim: %s\n", qPrintable(message));
     return code;
 }
+
+// One address served: its files, its side of the protocol and its TCP server. Kept small, as
+// one process may serve dozens.
+struct ServedScale {
+    ServedScale(const QString& folderPath, const ScaleSettings& settings)
+        : folder(folderPath), scale(folder, settings) {}
+
+    ScaleFolder folder;
+    SimulatedScale scale;
+    std::unique_ptr<TcpScaleServer> tcp;
+};
 
 }  // namespace
 
@@ -59,36 +71,57 @@ int main(int argc, char** argv) {
     } else if (!QDir(folderPath).exists()) {
         return Fail(QStringLiteral("no folder %1").arg(folderPath));
     }
-    ScaleFolder folder(folderPath);
-    if (options.sales >= 0 && !folder.Replace(ScaleFileName(8), MakeSalesRecords(options.sales)))
-        return Fail(QStringLiteral("cannot write the sales records"));
-
+    // The links write to the log until they go, so it outlives them.
     RequestLog log;
+    const bool several = options.addresses.size() > 1;
+    std::vector<std::unique_ptr<ServedScale>> scales;
+    {
+        // Made once for every scale, and let go once written.
+        const QByteArray sales =
+            options.sales >= 0 ? MakeSalesRecords(options.sales) : QByteArray();
+        for (const QHostAddress& address : options.addresses) {
+            QString path = folderPath;
+            if (several) {
+                path = QDir(folderPath).filePath(address.toString());
+                if (!QDir().mkpath(path))
+                    return Fail(QStringLiteral("cannot make the folder %1").arg(path));
+            }
+            const auto& served =
+                scales.emplace_back(std::make_unique<ServedScale>(path, options.scale));
+            if (options.sales >= 0 && !served->folder.Replace(ScaleFileName(8), sales))
+                return Fail(QStringLiteral("cannot write the sales records"));
+        }
+    }
+
     if (!log.Open(options.logPath))
         return Fail(QStringLiteral("cannot write %1").arg(options.logPath));
-    SimulatedScale scale(folder, options.scale);
 
     QString error;
-    std::unique_ptr<TcpScaleServer> tcp;
     if (options.tcp) {
-        tcp = std::make_unique<TcpScaleServer>(scale, options.faults, log);
-        if (!tcp->Listen(options.address, options.port, error))
-            return Fail(QStringLiteral("TCP %1:%2: %3")
-                            .arg(options.address.toString())
-                            .arg(options.port)
-                            .arg(error));
+        for (size_t i = 0; i < scales.size(); ++i) {
+            const QHostAddress& address = options.addresses[qsizetype(i)];
+            ServedScale& served = *scales[i];
+            served.tcp = std::make_unique<TcpScaleServer>(served.scale, options.faults, log,
+                                                          several ? address.toString() : QString());
+            if (!served.tcp->Listen(address, options.port, error))
+                return Fail(QStringLiteral("TCP %1:%2: %3")
+                                .arg(address.toString())
+                                .arg(options.port)
+                                .arg(error));
+        }
     }
+    // Discovery and the serial line come with one address alone (see ParseSimOptions).
     std::unique_ptr<DiscoveryResponder> discovery;
     if (options.discovery) {
         discovery = std::make_unique<DiscoveryResponder>(
             SimulatedScale::DiscoveryReply(options.scale.mode, options.scale.discoveryLength), log,
             options.discoveryRepeat, options.discoveryIntervalMs);
-        if (!discovery->Listen(options.address, options.port, error))
+        if (!discovery->Listen(options.addresses.front(), options.port, error))
             return Fail(QStringLiteral("UDP port %1: %2").arg(options.port).arg(error));
     }
     std::unique_ptr<PtyLink> serial;
     if (!options.serialPath.isEmpty()) {
-        serial = std::make_unique<PtyLink>(scale, options.faults, log);
+        serial = std::make_unique<PtyLink>(scales.front()->scale, options.faults, log);
         if (!serial->Open(options.serialPath, options.baud, error))
             return Fail(QStringLiteral("serial %1: %2").arg(options.serialPath, error));
     }
