@@ -3,6 +3,8 @@
 #include <QFile>
 #include <cstring>
 
+#include "data/Numbers.h"
+
 namespace tarvonix {
 namespace {
 
@@ -90,6 +92,23 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.report = QFile::decodeName(argv[++i]);
         } else if (std::strncmp(a, "--report=", 9) == 0) {
             line.report = QFile::decodeName(a + 9);
+        } else if (std::strcmp(a, "--parallel") == 0 || std::strncmp(a, "--parallel=", 11) == 0) {
+            const char* value = a[10] == '=' ? a + 11 : nullptr;
+            if (!value) {
+                if (i + 1 >= argc) {
+                    line.error = QStringLiteral("--parallel needs a number of scales");
+                    return line;
+                }
+                value = argv[++i];
+            }
+            const std::optional<int> n = ParseInt32(value);
+            if (!n || *n < 1) {
+                line.error = QStringLiteral("--parallel wants a whole number of scales from 1, not "
+                                            "\"%1\"")
+                                 .arg(QFile::decodeName(value));
+                return line;
+            }
+            line.parallel = *n;
         } else if (std::strcmp(a, "--all") == 0) {
             line.all = true;
         } else if (const ToolkitWord word = ReadToolkitWord(a); word != ToolkitWord::None) {
@@ -125,6 +144,9 @@ QString HelpText() {
         "  --dir DIR    working folder for the logs, settings and files (default: the folder\n"
         "               of the program; /opt/tarvonix when installed from the package)\n"
         "  --help       this text\n"
+        "  --parallel N  serve up to N scales at the same time (default: [Global] Parallel of\n"
+        "               the settings, else 1, one after another); serial scales still go one\n"
+        "               at a time\n"
         "  --report FILE  at the end of the run, write what happened to FILE as one JSON\n"
         "               document: the jobs, the exit code and its meaning, and for each scale\n"
         "               and file its outcome (see the manual page)\n"

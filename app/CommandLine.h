@@ -17,6 +17,7 @@ struct CommandLine {
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
     QString report;               // --report: the result file to write at the end
+    int parallel = 0;             // --parallel N: scales served at once; 0 when not given
     QList<QByteArray> jobArguments;
     QString error;  // not empty when the command line cannot be used
 };

@@ -90,6 +90,16 @@ public:
             PrintLine(stdout, QString::fromUtf8(line));
     }
     bool StopRequested() const override { return StopSignals::Received() != 0; }
+    void ShowScalesServed(const QString& state,
+                          int done,
+                          int total,
+                          const ScaleOutcome* finished) override {
+        bar_.Clear();
+        if (finished)
+            PrintLine(stdout, finished->Text());
+        else if (done == 0)
+            PrintLine(stdout, QStringLiteral("%1: %2").arg(state).arg(total));
+    }
     void WaitUntil(const std::function<bool()>& done) override {
         while (!done())
             QThread::msleep(5);
@@ -146,12 +156,12 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
 int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
                const RegionalSettings& settings,
-               bool serveAll,
+               const std::function<void(ProgramRun&)>& prepare,
                const std::function<void(const ProgramRun&, int)>& finished) {
     ConsoleView view;
     ProgramRun run(appDir, jobArguments, view, settings);
-    if (serveAll)
-        run.ServeAll();
+    if (prepare)
+        prepare(run);
     auto handle = [&](auto&& handler) {
         QString error;
         try {

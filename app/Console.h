@@ -14,12 +14,13 @@ class ProgramRun;
 
 // The run without a window, for unattended use: state texts on standard output, progress on
 // standard error when it is a terminal, a question on the terminal where the window would wait
-// for OK, unless `serveAll` (--all) serves every scale found. Returns the exit code.
-// `finished` is called with the run and its exit code before the run is gone.
+// for OK, unless --all serves every scale found. `prepare` sets the run's options before it
+// starts; `finished` is called with the run and its exit code before the run is gone. Returns the
+// exit code. Scales served at once are told of one line each as they finish.
 int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
                const RegionalSettings& settings,
-               bool serveAll = false,
+               const std::function<void(ProgramRun&)>& prepare = {},
                const std::function<void(const ProgramRun&, int)>& finished = {});
 
 }  // namespace tarvonix

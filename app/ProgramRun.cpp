@@ -137,6 +137,14 @@ int ProgramRun::Autoload() const {
     return ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1);
 }
 
+int ProgramRun::Parallel() const {
+    if (parallelOption_ > 0)
+        return parallelOption_;
+    const QByteArray value = Settings.Value("Global", "Parallel", QByteArray());
+    return std::max(
+        1, ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1));
+}
+
 void ProgramRun::ListScales() {
     WriteLog(QStringLiteral("   Inside FindScales"));
     const QString scalesFile = WorkingFilePath(appDir_, WorkingFile::ScalesList);
@@ -259,11 +267,23 @@ void ProgramRun::RunJobs() {
     }
     bar.SetPartsComplete(0);
     jobs.plan = planned.plan;
+    jobs.parallel = Parallel();
     view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+    if (jobs.parallel > 1)
+        WriteLog(QStringLiteral("   Scales Served At Once: up to %1").arg(jobs.parallel));
+    // Scales served at once show only a count: what came of each goes to the log.
+    auto logOutcomes = [&, logged = qsizetype(0)]() mutable {
+        for (; logged < jobs.outcomes.size(); ++logged) {
+            if (jobs.parallel > 1)
+                WriteLog(QStringLiteral("   ") + jobs.outcomes[logged].Text());
+        }
+    };
     if (jobs.plan.upload)
         UploadJob(jobs);
+    logOutcomes();
     if (jobs.plan.Downloads() && !view_.StopRequested())
         DownloadJob(jobs);
+    logOutcomes();
     if (jobs.plan.Erases() && !view_.StopRequested())
         EraseJob(jobs);
 }

@@ -52,6 +52,8 @@ public:
 
     // --all: every scale found is served without asking, as if Autoload were at least their number.
     void ServeAll() { serveAll_ = true; }
+    // --parallel: how many scales a job serves at once, over [Global] Parallel of the settings.
+    void ServeAtOnce(int scales) { parallelOption_ = scales; }
     // `detailed` is the error with its context, as the result file and standard error give it.
     void NoteError(const QString& detailed = {}) {
         error_ = true;
@@ -78,6 +80,7 @@ public:
 private:
     void ListScales();
     int Autoload() const;
+    int Parallel() const;
     void RunJobs();
     void Shutdown();
     void Terminate();
@@ -97,6 +100,7 @@ private:
     bool noScalesFound_ = false;
     bool waitingForChoice_ = false;
     bool serveAll_ = false;
+    int parallelOption_ = 0;
     bool jobsStarted_ = false;
     bool writeFileMissing_ = false;
     bool error_ = false;

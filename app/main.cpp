@@ -183,15 +183,20 @@ int main(int argc, char** argv) {
         return refused(lock.Refusal(), Refuse(lock.Refusal(), window));
     RemoveTemporaryLeftovers(folder);
 
+    const auto prepare = [&line](ProgramRun& run) {
+        if (line.all)
+            run.ServeAll();
+        if (line.parallel > 0)
+            run.ServeAtOnce(line.parallel);
+    };
     if (!window) {
         int exitCode = ExitError;
-        RunConsole(folder, line.jobArguments, settings, line.all,
+        RunConsole(folder, line.jobArguments, settings, prepare,
                    [&](const ProgramRun& run, int code) { exitCode = ending.Finish(code, &run); });
         return exitCode;
     }
     TForm1 form(folder, line.jobArguments, settings);
-    if (line.all)
-        form.Run().ServeAll();
+    prepare(form.Run());
     StopSignals::OnStop([&form](int) { form.close(); });
     const int exitCode = form.Exec();
     return ending.Finish(exitCode, &form.Run());

@@ -1,5 +1,7 @@
 #include "data/FileIO.h"
 
+#include "data/WorkingFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +199,27 @@ void OutputFile::Commit() {
         if (synced != 0 && error != EINVAL)
             ThrowSystemError(error, finalPath_, "cannot be put in place");
     }
+}
+
+void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
+    QDir from(fromFolder);
+    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                              QDir::Name)) {
+        const QString target = WorkingFilePath(toFolder, name);
+        if (::rename(QFile::encodeName(from.filePath(name)).constData(),
+                     QFile::encodeName(target).constData()) != 0)
+            ThrowSystemError(errno, target, "cannot be put in place");
+    }
+    const QByteArray folder = QFile::encodeName(toFolder);
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        const int synced = ::fsync(folderFd);
+        const int error = errno;
+        ::close(folderFd);
+        if (synced != 0 && error != EINVAL)
+            ThrowSystemError(error, toFolder, "cannot be synced");
+    }
+    from.removeRecursively();
 }
 
 void OutputFile::Discard() {

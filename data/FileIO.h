@@ -67,6 +67,11 @@ public:
 // are left only by a run that was killed; the next run removes them.
 inline constexpr char TemporarySuffix[] = ".tarvonix-part";
 
+// Moves every file of `fromFolder` into `toFolder`, each over the file its name matches under any
+// case there, syncs `toFolder` and removes `fromFolder`. Throws FileError when a file cannot be
+// put in place; those moved before it stay moved.
+void MoveFilesInto(const QString& fromFolder, const QString& toFolder);
+
 // A file made whole or not at all: written under a temporary name in the same folder, and put in
 // place over `finalPath` by Commit once synced to disk and closed. Every failure throws FileError
 // with the system's reason and the path; a file never committed leaves no trace, and the final

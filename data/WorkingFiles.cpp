@@ -72,6 +72,9 @@ void RemoveTemporaryLeftovers(const QString& folder) {
     const QString pattern = QStringLiteral("*") + QLatin1String(TemporarySuffix);
     for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(dir.filePath(name));
+    // Folders of scales that were served at once.
+    for (const QString& name : dir.entryList({pattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
 }
 
 }  // namespace tarvonix

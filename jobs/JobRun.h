@@ -116,6 +116,8 @@ struct JobRun {
     QList<ScaleEntry> scales;
     JobPlan plan;
     quint16 scalePort = ScalePort;
+    // How many scales a job serves at the same time; 1 serves them one after another.
+    int parallel = 1;
 
     QList<ScaleOutcome> outcomes;
     // The first conversion of a downloaded file that failed; the download job raises it once

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 
 #include "data/ProgressBar.h"
 
 namespace tarvonix {
+
+struct ScaleOutcome;
 
 // How a job shows itself: the window, the console and the tests each implement this. A job never
 // touches a widget.
@@ -21,6 +24,24 @@ public:
     virtual ProgressBar& Bar() = 0;
     // True once the user asked to stop: the run ends after the current scale.
     virtual bool StopRequested() const { return false; }
+
+    // Scales served at once (ServeAtOnce) call only these, from the thread that runs the job.
+    // `done` of `total` scales have finished, `finished` the one that just did (none at the
+    // start); `state` is the job's state text. Shows "state: done из total" and the bar counts
+    // finished scales.
+    virtual void ShowScalesServed(const QString& state,
+                                  int done,
+                                  int total,
+                                  const ScaleOutcome* finished) {
+        (void)finished;
+        ShowMessage(QStringLiteral("%1: %2 из %3").arg(state).arg(done).arg(total));
+        Bar().SetVisible(true);
+        Bar().SetTotalParts(total);
+        Bar().SetPartsComplete(done);
+    }
+    // The pauses of a scale served on a worker thread; a view that does not wait (the tests')
+    // may skip them.
+    virtual void PauseWorker(int milliseconds) const { QThread::msleep(ulong(milliseconds)); }
 };
 
 }  // namespace tarvonix

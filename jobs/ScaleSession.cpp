@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "jobs/ServeAtOnce.h"
 #include "link/SerialLink.h"
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
@@ -81,6 +82,10 @@ void ServeScale(JobRun& run,
 }
 
 void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
+    if (run.parallel > 1) {
+        ServeAtOnce(run, job, work);
+        return;
+    }
     for (const ScaleEntry& scale : run.scales) {
         if (run.view.StopRequested())
             return;

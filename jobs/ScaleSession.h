@@ -48,8 +48,9 @@ struct ClosingMessage {
 };
 
 using ScaleWork = std::function<ClosingMessage(JobRun&, ScaleConnection&, ScaleOutcome&)>;
-// Serves every ticked scale in list order until a stop is asked for, each by ServeScale. Every
-// scale's outcome is recorded, also one not reached and one whose work ended with an error.
+// Serves every ticked scale in list order until a stop is asked for, up to `run.parallel` at
+// once (ServeAtOnce): each is served by ServeScale. Every scale's outcome is recorded in list
+// order, also one not reached and one whose work ended with an error.
 void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work);
 // One scale: connects, runs `work`, closes the link and shows the message `work` returned.
 void ServeScale(JobRun& run, const ScaleEntry& scale, const ScaleWork& work, ScaleOutcome& outcome);

@@ -28,6 +28,8 @@ public:
     void ProcessEvents() override {}
     ProgressBar& Bar() override { return bar; }
     bool StopRequested() const override { return stop; }
+    // Scales served at once do not wait out their pauses here.
+    void PauseWorker(int) const override {}
 
     struct Step {
         QString message;

@@ -1,0 +1,186 @@
+#include "jobs/ServeAtOnce.h"
+
+#include <QDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "data/FileIO.h"
+#include "data/WorkingFiles.h"
+#include "link/SerialPort.h"
+#include "protocol/ScaleFileNames.h"
+
+namespace tarvonix {
+namespace {
+
+// The state text of each job while its scales are served at once.
+QString StateOf(ScaleOutcome::Job job) {
+    switch (job) {
+        case ScaleOutcome::Job::Upload:
+            return QStringLiteral("Выгрузка данных в весы");
+        case ScaleOutcome::Job::Download:
+            return QStringLiteral("Получение данных от весов");
+        case ScaleOutcome::Job::Erase:
+            return QStringLiteral("Стирание файлов в весах");
+    }
+    return {};
+}
+
+// What a scale on a worker thread shows: nothing on screen. Its pauses are slept as the run's
+// view would, and a stop reaches it through the flag the job's thread keeps.
+class WorkerView final : public JobView {
+public:
+    WorkerView(const JobView& main, const std::atomic_bool& stop) : main_(main), stop_(stop) {}
+
+    void ShowMessage(const QString&) override {}
+    void Pause(int milliseconds) override { main_.PauseWorker(milliseconds); }
+    void ProcessEvents() override {}
+    ProgressBar& Bar() override { return bar_; }
+    bool StopRequested() const override { return stop_.load(std::memory_order_acquire); }
+
+private:
+    const JobView& main_;
+    const std::atomic_bool& stop_;
+    CountingBar bar_;
+};
+
+// One ticked scale's place in the job. A worker writes it; the job's thread reads it once
+// `done` is set under the lock.
+struct Slot {
+    const ScaleEntry* scale = nullptr;
+    QString folder;  // where its files are received; empty when the job writes none
+    bool served = false;
+    bool done = false;
+    ScaleOutcome outcome;
+    std::optional<RunError> conversionError;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
+void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
+    std::vector<Slot> slots;
+    for (const ScaleEntry& scale : run.scales) {
+        if (scale.ticked) {
+            Slot slot;
+            slot.scale = &scale;
+            slot.outcome = ScaleOutcome{job, scale.item, false, -1, {}, {}};
+            slots.push_back(std::move(slot));
+        }
+    }
+    const int total = int(slots.size());
+    if (total == 0)
+        return;
+    // Only the download writes files of its own into the folder.
+    if (job == ScaleOutcome::Job::Download) {
+        for (int i = 0; i < total; ++i) {
+            slots[size_t(i)].folder = QDir(run.workingFolder)
+                                          .filePath(QStringLiteral("scale%1").arg(i + 1) +
+                                                    QLatin1String(TemporarySuffix));
+            QDir(slots[size_t(i)].folder).removeRecursively();
+            if (!QDir().mkpath(slots[size_t(i)].folder))
+                throw FileError::FromText(QStringLiteral("Cannot create the folder \"%1\"")
+                                              .arg(slots[size_t(i)].folder));
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic_bool stop{false};
+    std::mutex serialPort;  // the process's one serial port
+    QList<int> finishedOrder;
+
+    const QString state = StateOf(job);
+    run.view.ShowScalesServed(state, 0, total, nullptr);
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::min(run.parallel, total));
+    for (Slot& slot : slots) {
+        const int index = int(&slot - slots.data());
+        pool.start([&, index] {
+            Slot& mine = slots[size_t(index)];
+            if (!stop.load(std::memory_order_acquire)) {
+                WorkerView view(run.view, stop);
+                JobRun scaleRun(mine.folder.isEmpty() ? run.workingFolder : mine.folder,
+                                run.settings, view);
+                scaleRun.plan = run.plan;
+                scaleRun.scalePort = run.scalePort;
+                scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
+                std::unique_lock<std::mutex> port(serialPort, std::defer_lock);
+                if (mine.scale->IsSerial())
+                    port.lock();
+                mine.served = true;
+                try {
+                    ServeScale(scaleRun, *mine.scale, work, mine.outcome);
+                } catch (...) {
+                    mine.error = std::current_exception();
+                    stop.store(true, std::memory_order_release);
+                }
+                // The port belongs to this thread; the next serial scale opens it afresh.
+                if (mine.scale->IsSerial())
+                    ClosePort();
+                mine.conversionError = scaleRun.conversionError;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                mine.done = true;
+                finishedOrder << index;
+            }
+            changed.notify_all();
+        });
+    }
+
+    // The job's thread keeps the view painted and tells of each scale as it finishes.
+    for (int shown = 0; shown < total;) {
+        QList<int> finished;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait_for(lock, std::chrono::milliseconds(50),
+                             [&] { return finishedOrder.size() > shown; });
+            finished = finishedOrder.mid(shown);
+        }
+        for (const int index : finished) {
+            ++shown;
+            const Slot& slot = slots[size_t(index)];
+            run.view.ShowScalesServed(state, shown, total, slot.served ? &slot.outcome : nullptr);
+        }
+        run.view.ProcessEvents();
+        if (run.view.StopRequested())
+            stop.store(true, std::memory_order_release);
+    }
+    pool.waitForDone();
+
+    std::exception_ptr firstError;
+    for (Slot& slot : slots) {
+        if (!slot.served)
+            continue;
+        run.outcomes << slot.outcome;
+        if (slot.conversionError && !run.conversionError)
+            run.conversionError = slot.conversionError;
+        if (slot.error && !firstError)
+            firstError = slot.error;
+    }
+    // In list order, so that a later scale's file replaces an earlier one's as it would have.
+    // A scale that received its sales replaced "Transact.dat" before the export renamed it
+    // away: an earlier scale's is gone then too.
+    for (const Slot& slot : slots) {
+        if (slot.folder.isEmpty())
+            continue;
+        const bool sales = std::any_of(
+            slot.outcome.files.cbegin(), slot.outcome.files.cend(), [](const FileOutcome& file) {
+                return file.kind == TransactionsFile || file.kind == TransactionsCopyFile;
+            });
+        if (sales)
+            RemoveWorkingFile(run.workingFolder, WorkingFile::ReceivedTransactions);
+        MoveFilesInto(slot.folder, run.workingFolder);
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+}  // namespace tarvonix

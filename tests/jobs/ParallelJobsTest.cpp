@@ -1,0 +1,103 @@
+// Scales served at once: outcomes and files as one after another, and one serial port never
+// used by two scales at the same time.
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "JobSupport.h"
+#include "jobs/Receive.h"
+#include "jobs/Transmit.h"
+#include "link/SerialPort.h"
+
+using namespace tarvonix;
+using namespace tarvonix::test;
+using Step = RecordingView::Step;
+
+namespace {
+
+// A products record of PLU `plu` with empty texts, as the export reads it.
+QByteArray ProductsOf(quint32 plu) {
+    QByteArray record(53, '\0');
+    for (int i = 0; i < 4; ++i)
+        record[i] = char((plu >> (8 * i)) & 0xFF);
+    record[4] = char(53 - 6);
+    record.replace(35, 4, "    ");
+    record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+    return record;
+}
+
+}  // namespace
+
+TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 8;
+    run.plan.readKinds = {8, 1};
+    QList<std::shared_ptr<Scale>> scales;
+    for (int i = 1; i <= 4; ++i) {
+        auto scale = std::make_shared<Scale>(QStringLiteral("127.0.12.%1").arg(i));
+        ASSERT_TRUE(WriteFile(scale->File(QStringLiteral("Products.dat")), ProductsOf(quint32(i))));
+        // The third scale does not answer: it is the one left out, the others go on.
+        ASSERT_TRUE(scale->Start(
+            i == 3 ? QStringList{QStringLiteral("--silent-after"), QStringLiteral("1")}
+                   : QStringList{QStringLiteral("--sales"), QString::number(i)}));
+        run.AddScale(scale->Address(), scale->Address() + QStringLiteral(" (KAV)"));
+        scales << scale;
+    }
+
+    DownloadJob(run);
+
+    ASSERT_EQ(run.outcomes.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run.outcomes[i].item, scales[i]->Address() + QStringLiteral(" (KAV)"));
+        EXPECT_EQ(run.outcomes[i].Shortfall(), i == 2);
+    }
+    const QDir dir(folder.path());
+    for (int i : {1, 2, 4}) {
+        const QString csv = QStringLiteral("Transact127.0.12.%1.csv").arg(i);
+        EXPECT_EQ(ReadFile(dir.filePath(csv)).count("\r\n"), i + 1) << csv.toStdString();
+    }
+    // The last scale's products remain, as when each replaces the one before.
+    EXPECT_TRUE(ReadFile(dir.filePath(QStringLiteral("Products.csv"))).contains("\r\n4;"));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("Products.dat"))), ProductsOf(4));
+    // Nothing of the scales' own folders is left.
+    EXPECT_TRUE(dir.entryList({QStringLiteral("*.tarvonix-part")},
+                              QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    // The state text counts the scales that are done.
+    EXPECT_EQ(view.steps.first().message, QStringLiteral("Получение данных от весов: 0 из 4"));
+    EXPECT_EQ(view.steps.last().message, QStringLiteral("Получение данных от весов: 4 из 4"));
+    EXPECT_EQ(view.bar.TotalParts(), 4);
+    EXPECT_EQ(view.bar.PartsComplete(), 4);
+}
+
+TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
+    QTemporaryDir ports;
+    Scale scale(QStringLiteral("127.0.12.20"));
+    ASSERT_TRUE(StartSerialScale(scale, ports.path()));
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 8;
+    run.plan.eraseKinds = {4, 2};
+    run.scales = {ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
+                  ScaleEntry{QStringLiteral("COM3"), 2, QStringLiteral("COM3 (ДЛН)")}};
+
+    EraseJob(run);
+    ClosePort();
+
+    ASSERT_EQ(run.outcomes.size(), 2);
+    EXPECT_TRUE(run.outcomes[0].reached);
+    EXPECT_TRUE(run.outcomes[1].reached);
+    // Each item's exchange (128, then an erase per kind) is whole before the other's begins.
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 6);
+    for (int first : {0, 3}) {
+        EXPECT_TRUE(requests[first].startsWith(QStringLiteral("F8 55 CE 01 00 80"))) << first;
+        EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+        EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+    }
+}
