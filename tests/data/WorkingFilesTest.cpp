@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "Support.h"
 #include "data/WorkingFiles.h"
 
@@ -43,7 +46,11 @@ TEST(WorkingFiles, TemporaryLeftoversAreRemoved) {
     for (const char* name : {"Transact1.csv.tarvonix-part", "products.dat.tarvonix-part",
                              "products.dat", "Transact1.csv", "part"})
         folder.write(QString::fromLatin1(name), "x");
+    // The folder of a scale served at once, with what it had received.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("scale2.tarvonix-part/sub")));
+    folder.write(QStringLiteral("scale2.tarvonix-part/Transact.dat"), "x");
     RemoveTemporaryLeftovers(folder.path());
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("scale2.tarvonix-part"))));
     EXPECT_EQ(folder.names(), QStringList({QStringLiteral("Transact1.csv"), QStringLiteral("part"),
                                            QStringLiteral("products.dat")}));
 }
