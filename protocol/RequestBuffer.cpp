@@ -6,7 +6,7 @@
 
 namespace tarvonix {
 
-std::array<quint8, RequestBufferSize> RequestBuffer{};
+thread_local std::array<quint8, RequestBufferSize> RequestBuffer{};
 
 void PutU16(qsizetype index, quint16 value) {
     RequestBuffer.at(index) = quint8(value & 0xFF);

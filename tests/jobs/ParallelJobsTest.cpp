@@ -74,6 +74,36 @@ TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
     EXPECT_EQ(view.bar.PartsComplete(), 4);
 }
 
+TEST(ParallelJobs, EveryScaleGetsExactlyTheFileSent) {
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 4;
+    run.plan.upload = true;
+    QByteArray products(64 * 1024, '\0');
+    for (qsizetype i = 0; i < products.size(); ++i)
+        products[i] = char(i * 7 + i / 1024);
+    ASSERT_TRUE(WriteFile(QDir(folder.path()).filePath(QStringLiteral("products.dat")), products));
+    QList<std::shared_ptr<Scale>> scales;
+    for (int i = 1; i <= 4; ++i) {
+        auto scale = std::make_shared<Scale>(QStringLiteral("127.0.12.%1").arg(10 + i));
+        ASSERT_TRUE(scale->Start());
+        run.AddScale(scale->Address(), scale->Address());
+        scales << scale;
+    }
+
+    UploadJob(run);
+
+    ASSERT_EQ(run.outcomes.size(), 4);
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(scale->Address().toStdString());
+        // 64 frames each, built at the same time on four threads, none mixed with another's.
+        EXPECT_TRUE(ReadFile(scale->File(QStringLiteral("Products.dat"))) == products);
+    }
+    for (const ScaleOutcome& outcome : run.outcomes)
+        EXPECT_EQ(outcome.uploadVerdict, 0);
+}
+
 TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
     QTemporaryDir ports;
     Scale scale(QStringLiteral("127.0.12.20"));
