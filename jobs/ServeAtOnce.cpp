@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "data/FileIO.h"
@@ -17,19 +17,6 @@
 
 namespace tarvonix {
 namespace {
-
-// The state text of each job while its scales are served at once.
-QString StateOf(ScaleOutcome::Job job) {
-    switch (job) {
-        case ScaleOutcome::Job::Upload:
-            return QStringLiteral("Выгрузка данных в весы");
-        case ScaleOutcome::Job::Download:
-            return QStringLiteral("Получение данных от весов");
-        case ScaleOutcome::Job::Erase:
-            return QStringLiteral("Стирание файлов в весах");
-    }
-    return {};
-}
 
 // What a scale on a worker thread shows: nothing on screen. Its pauses are slept as the run's
 // view would, and a stop reaches it through the flag the job's thread keeps.
@@ -50,12 +37,11 @@ private:
 };
 
 // One ticked scale's place in the job. A worker writes it; the job's thread reads it once
-// `done` is set under the lock.
+// its `done` flag is set (release, acquire).
 struct Slot {
     const ScaleEntry* scale = nullptr;
     QString folder;  // where its files are received; empty when the job writes none
     bool served = false;
-    bool done = false;
     ScaleOutcome outcome;
     std::optional<RunError> conversionError;
     std::exception_ptr error;
@@ -89,13 +75,11 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         }
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
+    std::vector<std::atomic_bool> done(slots.size());
     std::atomic_bool stop{false};
     std::mutex serialPort;  // the process's one serial port
-    QList<int> finishedOrder;
 
-    const QString state = StateOf(job);
+    const QString state = JobState(job);
     run.view.ShowScalesServed(state, 0, total, nullptr);
 
     QThreadPool pool;
@@ -126,27 +110,22 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                     ClosePort();
                 mine.conversionError = scaleRun.conversionError;
             }
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                mine.done = true;
-                finishedOrder << index;
-            }
-            changed.notify_all();
+            done[size_t(index)].store(true, std::memory_order_release);
         });
     }
 
     // The job's thread keeps the view painted and tells of each scale as it finishes.
+    std::vector<bool> told(slots.size(), false);
     for (int shown = 0; shown < total;) {
-        QList<int> finished;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::milliseconds(50),
-                             [&] { return finishedOrder.size() > shown; });
-            finished = finishedOrder.mid(shown);
-        }
-        for (const int index : finished) {
+        // A look every 20 ms is as often as the window needs its events run, and a scale's work
+        // takes seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (size_t index = 0; index < slots.size(); ++index) {
+            if (told[index] || !done[index].load(std::memory_order_acquire))
+                continue;
+            told[index] = true;
             ++shown;
-            const Slot& slot = slots[size_t(index)];
+            const Slot& slot = slots[index];
             run.view.ShowScalesServed(state, shown, total, slot.served ? &slot.outcome : nullptr);
         }
         run.view.ProcessEvents();
