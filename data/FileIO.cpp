@@ -28,6 +28,22 @@ QString SystemReason(int error) {
         QStringLiteral("%1: \"%2\" %3").arg(SystemReason(error), path, QString::fromLatin1(what)));
 }
 
+// Puts the renames done in `folder` on the disk, so that a power cut leaves the new names, not the
+// old ones back. A failure names `path` and `what` happened to it. The folder is only read, so
+// its close has nothing to report.
+void SyncFolder(const QString& folder, const QString& path, const char* what) {
+    const int folderFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    const int synced = ::fsync(folderFd);
+    const int error = errno;
+    ::close(folderFd);
+    // Some file systems cannot sync a folder at all; they say EINVAL.
+    if (synced != 0 && error != EINVAL)
+        ThrowSystemError(error, path, what);
+}
+
 }  // namespace
 
 void ThrowFileError(const QFile& file) {
@@ -189,16 +205,7 @@ void OutputFile::Commit() {
     committed_ = true;
     // The rename itself reaches the disk with the folder: what a power cut leaves is then the
     // new file, not the old name back.
-    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        const int synced = ::fsync(folderFd);
-        const int error = errno;
-        ::close(folderFd);
-        // Some file systems cannot sync a folder at all; they say EINVAL.
-        if (synced != 0 && error != EINVAL)
-            ThrowSystemError(error, finalPath_, "cannot be put in place");
-    }
+    SyncFolder(QFileInfo(finalPath_).absolutePath(), finalPath_, "cannot be put in place");
 }
 
 void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
@@ -210,15 +217,8 @@ void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
                      QFile::encodeName(target).constData()) != 0)
             ThrowSystemError(errno, target, "cannot be put in place");
     }
-    const QByteArray folder = QFile::encodeName(toFolder);
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        const int synced = ::fsync(folderFd);
-        const int error = errno;
-        ::close(folderFd);
-        if (synced != 0 && error != EINVAL)
-            ThrowSystemError(error, toFolder, "cannot be synced");
-    }
+    SyncFolder(toFolder, toFolder, "cannot be synced");
+    // Emptied by now; a folder that stays is removed with the leftovers of the next run.
     from.removeRecursively();
 }
 
