@@ -75,8 +75,7 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
 // serial line. Tells of the last READ kind only.
 ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
     ScaleLink& link = *connection.link;
-    Show(run, QStringLiteral("Получение данных от весов: ") + connection.scale.item,
-         connection.pace.stepPause);
+    ShowJobStart(run, ScaleOutcome::Job::Download, connection);
     qint64 result = 0;
     ForEachScaleFile(run, run.plan.readKinds, outcome, [&](int kind) {
         if (kind == TransactionsFile)
@@ -139,7 +138,7 @@ bool MayErase(const JobRun& run, const QString& itemText, int kind) {
 // One command 129 per ERASE kind that may be erased.
 ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
     const QString& itemText = connection.scale.item;
-    Show(run, QStringLiteral("Стирание файлов в весах: ") + itemText, connection.pace.stepPause);
+    ShowJobStart(run, ScaleOutcome::Job::Erase, connection);
     ForEachScaleFile(run, run.plan.eraseKinds, outcome, [&](int kind) {
         if (!MayErase(run, itemText, kind)) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Kept};

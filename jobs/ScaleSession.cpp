@@ -41,6 +41,23 @@ const LinkPace& PaceOf(const ScaleEntry& scale) {
     return scale.IsSerial() ? SerialPace : NetworkPace;
 }
 
+QString JobState(ScaleOutcome::Job job) {
+    switch (job) {
+        case ScaleOutcome::Job::Upload:
+            return QStringLiteral("Выгрузка данных в весы");
+        case ScaleOutcome::Job::Download:
+            return QStringLiteral("Получение данных от весов");
+        case ScaleOutcome::Job::Erase:
+            return QStringLiteral("Стирание файлов в весах");
+    }
+    return {};
+}
+
+void ShowJobStart(JobRun& run, ScaleOutcome::Job job, const ScaleConnection& connection) {
+    Show(run, JobState(job) + QStringLiteral(": ") + connection.scale.item,
+         connection.pace.stepPause);
+}
+
 void Show(JobRun& run, const QString& text, int pauseMs) {
     run.view.ShowMessage(text);
     run.view.Pause(pauseMs);

@@ -56,6 +56,12 @@ void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work
 void ServeScale(JobRun& run, const ScaleEntry& scale, const ScaleWork& work, ScaleOutcome& outcome);
 
 void Show(JobRun& run, const QString& text, int pauseMs);
+// The state text of a job's work: "Выгрузка данных в весы", "Получение данных от весов",
+// "Стирание файлов в весах"; followed by ": " and the item while one scale is served, by the
+// count while several are.
+QString JobState(ScaleOutcome::Job job);
+// Shows the job's state for the connected scale, with the pace's pause.
+void ShowJobStart(JobRun& run, ScaleOutcome::Job job, const ScaleConnection& connection);
 
 // Sends the request in RequestBuffer, lets pending events run and reads one reply. A reply that
 // does not come ends the exchange where the link can (ScaleLink::EndExchange).

@@ -77,7 +77,7 @@ void NoteFile(const JobRun& run, ScaleOutcome& outcome, int kind, int result) {
 ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
     const LinkPace& pace = connection.pace;
     ScaleLink& link = *connection.link;
-    Show(run, QStringLiteral("Выгрузка данных в весы: ") + connection.scale.item, pace.stepPause);
+    ShowJobStart(run, ScaleOutcome::Job::Upload, connection);
     int verdict = pace.initialVerdict;
     if (WorkingFileExists(run.workingFolder, WorkingFile::Products)) {
         verdict = UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,

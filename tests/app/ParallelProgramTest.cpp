@@ -13,11 +13,6 @@ using namespace tarvonix::test;
 
 namespace {
 
-const QByteArray ProductsCsv =
-    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
-    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
-    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
-
 // What a run leaves and says, for comparing two runs.
 struct RunFacts {
     int exitCode = -1;

@@ -21,6 +21,12 @@
 
 namespace tarvonix::test {
 
+// A products CSV of one product, in Windows-1251 with a decimal comma, as a back office writes it.
+inline const QByteArray ProductsCsv =
+    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
+    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
+    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
+
 // A working folder for one run of the program: "Scales.txt" instead of a network search, and
 // every COM name disabled (or mapped to a pseudo-terminal) so that no real device is opened.
 class ProgramFolder {

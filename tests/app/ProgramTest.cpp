@@ -8,11 +8,6 @@ using namespace tarvonix::test;
 
 namespace {
 
-const QByteArray ProductsCsv =
-    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
-    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
-    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
-
 // The command codes and file numbers of the requests a scale got, as "80", "82 01", "85 08" ...
 QStringList Commands(const Scale& scale) {
     QStringList commands;

@@ -37,11 +37,6 @@ namespace {
 constexpr int Margin = 3000;
 constexpr int Wait = 2000;
 
-const QByteArray ProductsCsv =
-    "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;SHELF_LIFE;"
-    "CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n"
-    "12;0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee;;0;\r\n";
-
 // A folder that lists both scales and serves them without asking.
 void ListScales(const ProgramFolder& folder, const Scale& first, const Scale& second) {
     folder.WriteSettings("[Global]\r\nAutoload=5");
