@@ -17,7 +17,9 @@
 namespace tarvonix {
 namespace {
 
-constexpr size_t ChunkSize = 1 << 20;
+// Large enough that the system calls cost nothing beside the conversion; small enough that
+// many scales converting at once hold little.
+constexpr size_t ChunkSize = 64 << 10;
 
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
