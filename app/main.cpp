@@ -159,8 +159,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (window)
         app = std::make_unique<QApplication>(argc, argv);
-    else
+    else {
+        // The console integrates with no GLib loop, and Qt's own dispatcher wakes no thread each
+        // time a socket's notifier is switched on and off: a frame costs fewer system calls.
+        if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const RegionalSettings settings = SystemRegionalSettings();
     const auto refused = [&](const QString& message, int code) {
         ending.NoteError(message);

@@ -91,6 +91,8 @@ bool TcpLink::Write(QByteArrayView frame) {
         broken_ = true;
         return false;
     }
+    // A frame mostly fits the system's buffer at once; only what stays waits for room.
+    socket_->flush();
     const QDeadlineTimer allowed(WriteTimeoutMs);
     while (socket_->bytesToWrite() > 0) {
         if (allowed.hasExpired() || !socket_->waitForBytesWritten(int(allowed.remainingTime()))) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+
 namespace tarvonix {
 
 ScaleFolder::ScaleFolder(QString folder) : folder_(std::move(folder)) {}
@@ -20,7 +22,30 @@ QString ScaleFolder::PathOf(const char* name) const {
     return dir.filePath(wanted);
 }
 
+void ScaleFolder::Forget() const {
+    open_.reset();
+    openName_ = nullptr;
+}
+
+QFile* ScaleFolder::Open(const char* name, bool forWriting) const {
+    if (open_ && openName_ && std::strcmp(openName_, name) == 0 &&
+        (openForWriting_ || !forWriting))
+        return open_.get();
+    Forget();
+    auto file = std::make_unique<QFile>(PathOf(name));
+    const QIODevice::OpenMode mode =
+        (forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+    if (!file->open(mode))
+        return nullptr;
+    open_ = std::move(file);
+    openName_ = name;
+    openForWriting_ = forWriting;
+    return open_.get();
+}
+
 std::optional<qint64> ScaleFolder::Size(const char* name) const {
+    if (open_ && openName_ && std::strcmp(openName_, name) == 0)
+        return open_->size();
     const QFileInfo info(PathOf(name));
     if (!info.isFile())
         return std::nullopt;
@@ -28,6 +53,7 @@ std::optional<qint64> ScaleFolder::Size(const char* name) const {
 }
 
 std::optional<QByteArray> ScaleFolder::Read(const char* name) const {
+    Forget();
     QFile file(PathOf(name));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -37,22 +63,23 @@ std::optional<QByteArray> ScaleFolder::Read(const char* name) const {
 std::optional<QByteArray> ScaleFolder::ReadPart(const char* name,
                                                 qint64 offset,
                                                 qint64 count) const {
-    QFile file(PathOf(name));
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+    QFile* file = Open(name, false);
+    if (!file || !file->seek(offset))
         return std::nullopt;
-    return file.read(count);
+    return file->read(count);
 }
 
 bool ScaleFolder::WriteFrom(const char* name, qint64 offset, QByteArrayView bytes) {
-    QFile file(PathOf(name));
-    if (!file.open(QIODevice::ReadWrite))
+    QFile* file = Open(name, true);
+    if (!file)
         return false;
-    if (file.size() != offset && !file.resize(offset))
+    if (file->size() != offset && !file->resize(offset))
         return false;
-    return file.seek(offset) && file.write(bytes.data(), bytes.size()) == bytes.size();
+    return file->seek(offset) && file->write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 void ScaleFolder::Remove(const char* name) {
+    Forget();
     const QString wanted = QString::fromLatin1(name);
     QDir dir(folder_);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QFile>
+
+#include <memory>
 #include <optional>
 
 namespace tarvonix {
@@ -28,11 +31,23 @@ public:
     // Removes every file whose name matches `name` without regard to case.
     void Remove(const char* name);
 
+    // Closes the file kept open between the blocks of an exchange, so that the next one finds
+    // the folder as it is then (a test may have put other files there meanwhile).
+    void Forget() const;
+
 private:
     // The existing file of that name in any case, else the name as given.
     QString PathOf(const char* name) const;
+    // The open file of that name, opened for reading or for writing as asked; null when it
+    // cannot be opened (or, for reading, does not exist).
+    QFile* Open(const char* name, bool forWriting) const;
 
     QString folder_;
+    // A file read or written block by block stays open: a block then costs a seek and a read
+    // or write, not a search of the folder and an open.
+    mutable std::unique_ptr<QFile> open_;
+    mutable const char* openName_ = nullptr;
+    mutable bool openForWriting_ = false;
 };
 
 }  // namespace tarvonix

@@ -33,18 +33,24 @@ SimLink::SimLink(QString name,
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { SendDuePieces(); });
 }
 
+SimLink::~SimLink() {
+    scale_.EndExchange();
+}
+
 void SimLink::ReceiveBytes(QByteArrayView bytes) {
     gatherer_.Append(bytes, clock_.elapsed());
     for (QByteArray request = gatherer_.TakeFrame(); !request.isEmpty();
          request = gatherer_.TakeFrame()) {
         if (closed_)
             return;
-        if (!SimulatedScale::HasValidCrc(request)) {
+        // The scale answers every sound frame and nothing else.
+        QByteArray answer = scale_.Answer(request);
+        if (answer.isEmpty()) {
             log_.Write(name_, request, "(damaged, ignored)");
             continue;
         }
         log_.Write(name_, request);
-        FaultDecision decision = faults_.Apply(request, scale_.Answer(request));
+        FaultDecision decision = faults_.Apply(request, std::move(answer));
         if (decision.stream) {
             StartStream();
             continue;

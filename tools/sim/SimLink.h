@@ -26,6 +26,7 @@ public:
             const FaultOptions& faults,
             RequestLog& log,
             QObject* parent);
+    ~SimLink() override;
 
 protected:
     // The transport hands in what it read.

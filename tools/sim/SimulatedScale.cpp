@@ -78,6 +78,7 @@ QByteArray SimulatedScale::Answer(QByteArrayView request) {
             return DiscoveryReply(settings_.mode, settings_.discoveryLength);
         case CommandOpen:
             framesInExchange_.clear();
+            folder_.Forget();
             return BuildFrame(command, {});
         case CommandErase:
             return AnswerErase(parameters);

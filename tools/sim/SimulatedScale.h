@@ -34,6 +34,8 @@ public:
     // The reply to one whole request frame; empty when the frame is damaged (no payload or a
     // wrong CRC), which a scale ignores.
     QByteArray Answer(QByteArrayView request);
+    // The link that carried the exchange ended: nothing of it is kept open.
+    void EndExchange() { folder_.Forget(); }
 
     static bool HasValidCrc(QByteArrayView frame);
     // The answer to the discovery request: `length` bytes with `mode` at offset 16. From 19

@@ -44,6 +44,10 @@ struct ServedScale {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without the GLib loop a socket's notifiers are switched without waking the loop: a
+    // simulator serving many scales spends its time on their frames.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
 
