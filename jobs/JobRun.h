@@ -118,6 +118,9 @@ struct JobRun {
     quint16 scalePort = ScalePort;
     // How many scales a job serves at the same time; 1 serves them one after another.
     int parallel = 1;
+    // Set for a scale served beside others: a serial scale opens a port of its own instead of
+    // the process's one, so that scales on different ports are served at the same time.
+    bool ownSerialPort = false;
 
     QList<ScaleOutcome> outcomes;
     // The first conversion of a downloaded file that failed; the download job raises it once

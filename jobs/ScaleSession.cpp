@@ -27,6 +27,14 @@ std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, 
         why = QStringLiteral("\"%1\" names no serial port COM1 to COM9").arg(scale.item);
         return nullptr;
     }
+    if (run.ownSerialPort) {
+        auto own = std::make_unique<SeparatePort>();
+        if (!own->Open(port)) {
+            why = own->OpenError();
+            return nullptr;
+        }
+        return std::make_unique<SerialLink>(std::move(own));
+    }
     PortNumber = port;
     const bool opened = OpenPort(PortQueueSize, PortQueueSize, PortBaudRate);
     why = PortOpenError();

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -77,7 +78,12 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
 
     std::vector<std::atomic_bool> done(slots.size());
     std::atomic_bool stop{false};
-    std::mutex serialPort;  // the process's one serial port
+    // One turn per serial port: two items on one port are never served at once.
+    std::array<std::mutex, PortCount + 1> serialPorts;
+    // Each serial scale opens a port of its own; the process's port must not hold one of them.
+    if (std::any_of(slots.cbegin(), slots.cend(),
+                    [](const Slot& slot) { return slot.scale->IsSerial(); }))
+        ClosePort();
 
     const QString state = JobState(job);
     run.view.ShowScalesServed(state, 0, total, nullptr);
@@ -95,7 +101,10 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                 scaleRun.plan = run.plan;
                 scaleRun.scalePort = run.scalePort;
                 scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
-                std::unique_lock<std::mutex> port(serialPort, std::defer_lock);
+                scaleRun.ownSerialPort = true;
+                // A name that is no port (0) takes its turn too; it opens nothing.
+                std::unique_lock<std::mutex> port(serialPorts[size_t(mine.scale->PortNumber())],
+                                                  std::defer_lock);
                 if (mine.scale->IsSerial())
                     port.lock();
                 mine.served = true;
@@ -105,9 +114,6 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                     mine.error = std::current_exception();
                     stop.store(true, std::memory_order_release);
                 }
-                // The port belongs to this thread; the next serial scale opens it afresh.
-                if (mine.scale->IsSerial())
-                    ClosePort();
                 mine.conversionError = scaleRun.conversionError;
             }
             done[size_t(index)].store(true, std::memory_order_release);

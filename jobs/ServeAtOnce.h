@@ -16,8 +16,9 @@ namespace tarvonix {
 // another leaves. Outcomes are recorded in list order; a file error is raised as it would have
 // been, the first in list order, once every scale has finished and its files are in place.
 //
-// Serial scales share the process's one serial port: they are served one at a time, each
-// closing the port when it is done.
+// A serial scale opens a port of its own (the process's port is closed first, so that it holds
+// none of them) and closes it when it is done: scales on different ports are served at once,
+// two items on one port take turns.
 void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work);
 
 }  // namespace tarvonix

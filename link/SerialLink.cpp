@@ -1,20 +1,21 @@
 #include "link/SerialLink.h"
 
-#include "link/SerialPort.h"
-
 namespace tarvonix {
 
 void SerialLink::DiscardInput() {
-    DiscardPortInput();
+    if (own_)
+        own_->DiscardInput();
+    else
+        DiscardPortInput();
 }
 
 bool SerialLink::Write(QByteArrayView frame) {
-    return WritePort(frame) == frame.size();
+    return (own_ ? own_->Write(frame) : WritePort(frame)) == frame.size();
 }
 
 QByteArray SerialLink::ReadOnce(QDeadlineTimer) {
     QByteArray data;
-    if (ReadPort(data) == PortReadFailed)
+    if ((own_ ? own_->Read(data) : ReadPort(data)) == PortReadFailed)
         return {};
     return data;
 }
@@ -24,7 +25,12 @@ QByteArray SerialLink::ReadMore(QDeadlineTimer) {
 }
 
 bool SerialLink::IsBroken() const {
-    return !IsPortOpen();
+    return own_ ? !own_->IsOpen() : !IsPortOpen();
+}
+
+void SerialLink::Close() {
+    if (own_)
+        own_->Close();
 }
 
 }  // namespace tarvonix

@@ -75,49 +75,44 @@ bool WaitForBytes(QSerialPort* port, int waitMs, bool& failed) {
     return false;
 }
 
-}  // namespace
-
-int PortNumber = 1;
-
-bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate) {
-    ClosePort();
-    QString& why = State().openError;
+// Opens port `number` at 8N1 without flow control, DTR on, into `port`; false with the
+// reason in `why` when it did not open, or (the port then kept) could not be set up.
+bool OpenDevice(int number,
+                qint32 inputQueueSize,
+                qint32 outputQueueSize,
+                qint32 baudRate,
+                std::unique_ptr<QSerialPort>& port,
+                QString& why) {
     why.clear();
-    const QString device = PortDevice(PortNumber);
+    const QString device = PortDevice(number);
     if (device.isEmpty()) {
         why = QStringLiteral("COM%1 is disabled in the [Ports] section of the settings")
-                  .arg(PortNumber);
+                  .arg(number);
         return false;
     }
-    auto port = std::make_unique<QSerialPort>();
-    port->setPortName(device);
+    auto opening = std::make_unique<QSerialPort>();
+    opening->setPortName(device);
     // Qt locks the device, so another program (or a second QSerialPort) cannot open it too.
-    if (!port->open(QIODevice::ReadWrite)) {
-        why = QStringLiteral("%1: %2").arg(device, port->errorString());
-        if (port->error() == QSerialPort::PermissionError)
+    if (!opening->open(QIODevice::ReadWrite)) {
+        why = QStringLiteral("%1: %2").arg(device, opening->errorString());
+        if (opening->error() == QSerialPort::PermissionError)
             why += QStringLiteral(
                 " (the user must be in the group that owns the device, "
                 "dialout on Debian)");
         return false;
     }
-    State().port = std::move(port);
-    QSerialPort* opened = State().port.get();
-    if (!SetPortQueues(inputQueueSize, outputQueueSize) || !SetPortState(opened, baudRate)) {
+    port = std::move(opening);
+    if (!SetPortQueues(inputQueueSize, outputQueueSize) || !SetPortState(port.get(), baudRate)) {
         why = QStringLiteral("%1: cannot be set to %2 baud, 8N1: %3")
                   .arg(device)
                   .arg(baudRate)
-                  .arg(opened->errorString());
+                  .arg(port->errorString());
         return false;
     }
     return true;
 }
 
-QString PortOpenError() {
-    return State().openError;
-}
-
-qint64 WritePort(QByteArrayView data) {
-    QSerialPort* port = OpenedPort();
+qint64 WriteTo(QSerialPort* port, QByteArrayView data) {
     if (!port || data.isEmpty())
         return 0;
     // RTS is up only while sending: an RS-485 converter takes it for the line's direction.
@@ -150,9 +145,8 @@ qint64 WritePort(QByteArrayView data) {
     return written;
 }
 
-int ReadPort(QByteArray& data) {
+int ReadFrom(QSerialPort* port, QByteArray& data) {
     data.clear();
-    QSerialPort* port = OpenedPort();
     if (!port)
         return PortReadFailed;
     QElapsedTimer total;
@@ -177,11 +171,38 @@ int ReadPort(QByteArray& data) {
     return int(data.size());
 }
 
-void DiscardPortInput() {
-    if (QSerialPort* port = OpenedPort()) {
+void DiscardFrom(QSerialPort* port) {
+    if (port) {
         port->clear(QSerialPort::Input);
         port->clearError();
     }
+}
+
+}  // namespace
+
+int PortNumber = 1;
+
+bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate) {
+    ClosePort();
+    SerialPortState& state = State();
+    return OpenDevice(PortNumber, inputQueueSize, outputQueueSize, baudRate, state.port,
+                      state.openError);
+}
+
+QString PortOpenError() {
+    return State().openError;
+}
+
+qint64 WritePort(QByteArrayView data) {
+    return WriteTo(OpenedPort(), data);
+}
+
+int ReadPort(QByteArray& data) {
+    return ReadFrom(OpenedPort(), data);
+}
+
+void DiscardPortInput() {
+    DiscardFrom(OpenedPort());
 }
 
 void ClosePort() {
@@ -194,6 +215,40 @@ void ClosePort() {
 
 bool IsPortOpen() {
     return OpenedPort() != nullptr;
+}
+
+SeparatePort::SeparatePort() = default;
+
+SeparatePort::~SeparatePort() {
+    Close();
+}
+
+bool SeparatePort::Open(int number) {
+    Close();
+    return OpenDevice(number, PortQueueSize, PortQueueSize, PortBaudRate, port_, openError_);
+}
+
+bool SeparatePort::IsOpen() const {
+    return port_ && port_->isOpen();
+}
+
+void SeparatePort::Close() {
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+}
+
+qint64 SeparatePort::Write(QByteArrayView data) {
+    return WriteTo(IsOpen() ? port_.get() : nullptr, data);
+}
+
+int SeparatePort::Read(QByteArray& data) {
+    return ReadFrom(IsOpen() ? port_.get() : nullptr, data);
+}
+
+void SeparatePort::DiscardInput() {
+    DiscardFrom(IsOpen() ? port_.get() : nullptr);
 }
 
 QString PortDevice(int number) {

@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+class QSerialPort;
+
 namespace tarvonix {
 
 class IniFile;
@@ -37,6 +41,30 @@ bool IsPortOpen();
 
 // Drops the bytes received and not yet read.
 void DiscardPortInput();
+
+// A port of its own for a scale served beside others, apart from the process's one: opened,
+// set up, written and read exactly as that one. Qt locks the device, so it does not open a
+// port that the process's port (or another of these) holds.
+class SeparatePort {
+public:
+    SeparatePort();
+    ~SeparatePort();
+    SeparatePort(const SeparatePort&) = delete;
+    SeparatePort& operator=(const SeparatePort&) = delete;
+
+    // Opens "COMn" as OpenPort does; false with the reason in OpenError().
+    bool Open(int number);
+    const QString& OpenError() const { return openError_; }
+    bool IsOpen() const;
+    void Close();
+    qint64 Write(QByteArrayView data);  // as WritePort
+    int Read(QByteArray& data);         // as ReadPort
+    void DiscardInput();                // as DiscardPortInput
+
+private:
+    std::unique_ptr<QSerialPort> port_;
+    QString openError_;
+};
 
 // The device that "COMn" opens: /dev/ttyS(n-1) unless [Ports] COMn of the settings maps it.
 // Empty when the name is disabled (an empty value) or n is outside 1..9.

@@ -2,6 +2,7 @@
 // used by two scales at the same time.
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -130,4 +131,52 @@ TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
         EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
         EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
     }
+}
+
+// Scales on different ports have lines of their own: their exchanges run at the same time.
+TEST(ParallelJobs, ScalesOnDifferentSerialPortsAreServedAtOnce) {
+    QTemporaryDir ports;
+    Scale com3(QStringLiteral("127.0.12.21"));
+    Scale com4(QStringLiteral("127.0.12.22"));
+    const QString com3Link = QDir(ports.path()).filePath(QStringLiteral("com3"));
+    const QString com4Link = QDir(ports.path()).filePath(QStringLiteral("com4"));
+    // Replies that take 300 ms make each exchange of three requests last over a second.
+    const QStringList slow{QStringLiteral("--no-tcp"), QStringLiteral("--delay"),
+                           QStringLiteral("300"), QStringLiteral("--serial")};
+    ASSERT_TRUE(com3.Start(slow + QStringList{com3Link}));
+    ASSERT_TRUE(com4.Start(slow + QStringList{com4Link}));
+    LoadPortMap(IniFile::Parse(PortsSection({{3, com3Link}, {4, com4Link}})));
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 8;
+    run.plan.eraseKinds = {4, 2};
+    run.scales = {ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
+                  ScaleEntry{QStringLiteral("COM4"), 1, QStringLiteral("COM4 (KAV)")}};
+
+    EraseJob(run);
+
+    ASSERT_EQ(run.outcomes.size(), 2);
+    EXPECT_TRUE(run.outcomes[0].reached) << run.outcomes[0].error.toStdString();
+    EXPECT_TRUE(run.outcomes[1].reached) << run.outcomes[1].error.toStdString();
+    // One after another, the second scale's first request would come after the first one's
+    // last.
+    const auto span = [](const Scale& scale) {
+        const QList<QByteArray> lines = ReadFile(scale.LogPath()).trimmed().split('\n');
+        const auto at = [](const QByteArray& line) {
+            return QDateTime::fromString(QString::fromLatin1(line.left(23)),
+                                         QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        };
+        return std::pair{at(lines.first()), at(lines.last())};
+    };
+    const auto [com3First, com3Last] = span(com3);
+    const auto [com4First, com4Last] = span(com4);
+    ASSERT_EQ(com3.Requests().size(), 3);
+    ASSERT_EQ(com4.Requests().size(), 3);
+    EXPECT_LT(com3First, com4Last) << com3First.toString(Qt::ISODateWithMs).toStdString() << " "
+                                   << com4Last.toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_LT(com4First, com3Last) << com4First.toString(Qt::ISODateWithMs).toStdString() << " "
+                                   << com3Last.toString(Qt::ISODateWithMs).toStdString();
+    // Each closed its own port: the process's port is not left holding either.
+    EXPECT_FALSE(IsPortOpen());
 }

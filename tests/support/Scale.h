@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include "link/IniFile.h"
 #include "link/SerialPort.h"
 #include "support/SimProcess.h"
@@ -57,14 +59,22 @@ private:
     SimProcess sim_;
 };
 
-// A [Ports] section that maps COM3 to `com3` (when given) and disables every other COM name, so
-// that no real serial device is ever opened.
-inline QByteArray PortsSection(const QString& com3 = {}) {
+// A [Ports] section that maps the COM numbers given to their devices and disables every other
+// COM name, so that no real serial device is ever opened.
+inline QByteArray PortsSection(const std::map<int, QString>& devices) {
     QByteArray ini = "[Ports]\r\n";
-    for (int n = 1; n <= 9; ++n)
-        ini +=
-            "COM" + QByteArray::number(n) + "=" + (n == 3 ? com3.toUtf8() : QByteArray()) + "\r\n";
+    for (int n = 1; n <= 9; ++n) {
+        const auto device = devices.find(n);
+        ini += "COM" + QByteArray::number(n) + "=" +
+               (device != devices.end() ? device->second.toUtf8() : QByteArray()) + "\r\n";
+    }
     return ini;
+}
+
+// The same for COM3 alone (disabled too when `com3` is empty).
+inline QByteArray PortsSection(const QString& com3 = {}) {
+    return PortsSection(com3.isEmpty() ? std::map<int, QString>{}
+                                       : std::map<int, QString>{{3, com3}});
 }
 
 // Starts `scale` on a pseudo-terminal that "COM3" opens, its link made in `linkFolder`.
