@@ -28,6 +28,18 @@ QByteArray ProductsOf(quint32 plu) {
     return record;
 }
 
+// Erases kinds 4 and 2 on `items`, up to 8 items at a time; what came of each item.
+QList<ScaleOutcome> EraseAtOnce(const QList<ScaleEntry>& items) {
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 8;
+    run.plan.eraseKinds = {4, 2};
+    run.scales = items;
+    EraseJob(run);
+    return run.outcomes;
+}
+
 }  // namespace
 
 TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
@@ -109,20 +121,13 @@ TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
     QTemporaryDir ports;
     Scale scale(QStringLiteral("127.0.12.20"));
     ASSERT_TRUE(StartSerialScale(scale, ports.path()));
-    QTemporaryDir folder;
-    RecordingView view;
-    JobRun run(folder.path(), RegionalSettings{}, view);
-    run.parallel = 8;
-    run.plan.eraseKinds = {4, 2};
-    run.scales = {ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
-                  ScaleEntry{QStringLiteral("COM3"), 2, QStringLiteral("COM3 (ДЛН)")}};
+    const QList<ScaleOutcome> outcomes =
+        EraseAtOnce({ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
+                     ScaleEntry{QStringLiteral("COM3"), 2, QStringLiteral("COM3 (ДЛН)")}});
 
-    EraseJob(run);
-    ClosePort();
-
-    ASSERT_EQ(run.outcomes.size(), 2);
-    EXPECT_TRUE(run.outcomes[0].reached);
-    EXPECT_TRUE(run.outcomes[1].reached);
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].reached);
+    EXPECT_TRUE(outcomes[1].reached);
     // Each item's exchange (128, then an erase per kind) is whole before the other's begins.
     const QStringList requests = scale.Requests();
     ASSERT_EQ(requests.size(), 6);
@@ -146,19 +151,13 @@ TEST(ParallelJobs, ScalesOnDifferentSerialPortsAreServedAtOnce) {
     ASSERT_TRUE(com3.Start(slow + QStringList{com3Link}));
     ASSERT_TRUE(com4.Start(slow + QStringList{com4Link}));
     LoadPortMap(IniFile::Parse(PortsSection({{3, com3Link}, {4, com4Link}})));
-    QTemporaryDir folder;
-    RecordingView view;
-    JobRun run(folder.path(), RegionalSettings{}, view);
-    run.parallel = 8;
-    run.plan.eraseKinds = {4, 2};
-    run.scales = {ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
-                  ScaleEntry{QStringLiteral("COM4"), 1, QStringLiteral("COM4 (KAV)")}};
+    const QList<ScaleOutcome> outcomes =
+        EraseAtOnce({ScaleEntry{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
+                     ScaleEntry{QStringLiteral("COM4"), 1, QStringLiteral("COM4 (KAV)")}});
 
-    EraseJob(run);
-
-    ASSERT_EQ(run.outcomes.size(), 2);
-    EXPECT_TRUE(run.outcomes[0].reached) << run.outcomes[0].error.toStdString();
-    EXPECT_TRUE(run.outcomes[1].reached) << run.outcomes[1].error.toStdString();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].reached) << outcomes[0].error.toStdString();
+    EXPECT_TRUE(outcomes[1].reached) << outcomes[1].error.toStdString();
     // One after another, the second scale's first request would come after the first one's
     // last.
     const auto span = [](const Scale& scale) {
