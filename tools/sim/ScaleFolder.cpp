@@ -37,15 +37,21 @@ QFile* ScaleFolder::Open(const char* name, bool forWriting) const {
         (forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
     if (!file->open(mode))
         return nullptr;
+    openSize_ = file->size();
     open_ = std::move(file);
     openName_ = name;
     openForWriting_ = forWriting;
     return open_.get();
 }
 
+bool ScaleFolder::SeekOpen(qint64 offset) const {
+    return open_->pos() == offset || open_->seek(offset);
+}
+
 std::optional<qint64> ScaleFolder::Size(const char* name) const {
+    // Nothing else writes to a scale's files during its exchange.
     if (open_ && openName_ && std::strcmp(openName_, name) == 0)
-        return open_->size();
+        return openSize_;
     const QFileInfo info(PathOf(name));
     if (!info.isFile())
         return std::nullopt;
@@ -64,7 +70,7 @@ std::optional<QByteArray> ScaleFolder::ReadPart(const char* name,
                                                 qint64 offset,
                                                 qint64 count) const {
     QFile* file = Open(name, false);
-    if (!file || !file->seek(offset))
+    if (!file || !SeekOpen(offset))
         return std::nullopt;
     return file->read(count);
 }
@@ -73,9 +79,17 @@ bool ScaleFolder::WriteFrom(const char* name, qint64 offset, QByteArrayView byte
     QFile* file = Open(name, true);
     if (!file)
         return false;
-    if (file->size() != offset && !file->resize(offset))
+    if (openSize_ != offset) {
+        if (!file->resize(offset))
+            return false;
+        openSize_ = offset;
+    }
+    if (!SeekOpen(offset) || file->write(bytes.data(), bytes.size()) != bytes.size()) {
+        Forget();  // where the file stands now is not known
         return false;
-    return file->seek(offset) && file->write(bytes.data(), bytes.size()) == bytes.size();
+    }
+    openSize_ += bytes.size();
+    return true;
 }
 
 void ScaleFolder::Remove(const char* name) {

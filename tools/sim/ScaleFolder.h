@@ -41,6 +41,8 @@ private:
     // The open file of that name, opened for reading or for writing as asked; null when it
     // cannot be opened (or, for reading, does not exist).
     QFile* Open(const char* name, bool forWriting) const;
+    // Moves the open file to `offset` unless it stands there already.
+    bool SeekOpen(qint64 offset) const;
 
     QString folder_;
     // A file read or written block by block stays open: a block then costs a seek and a read
@@ -48,6 +50,7 @@ private:
     mutable std::unique_ptr<QFile> open_;
     mutable const char* openName_ = nullptr;
     mutable bool openForWriting_ = false;
+    mutable qint64 openSize_ = 0;
 };
 
 }  // namespace tarvonix
