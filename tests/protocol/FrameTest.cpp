@@ -38,6 +38,40 @@ TEST(FrameCrc, XmodemIsCrcOfPayloadWithTwoZeroBytes)
     EXPECT_EQ(Crc(QByteArray("123456789") + QByteArray(2, '\0')), 0x31C3);
 }
 
+// The remainder by long division, one bit at a time, from the definition: the register starts
+// at `start`, each bit of the bytes enters at the low end, and 0x11021 is taken away whenever
+// x^16 appears.
+quint16 RemainderBitByBit(quint16 start, const QByteArray& bytes)
+{
+    quint32 c = start;
+    for (const char byte : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            c = (c << 1) | ((quint8(byte) >> bit) & 1u);
+            if (c & 0x10000)
+                c ^= 0x11021;
+        }
+    }
+    return quint16(c);
+}
+
+TEST(FrameCrc, EveryLengthAndStartAsTheDefinitionSays)
+{
+    QByteArray bytes;
+    quint32 seed = 12345;
+    for (int i = 0; i < 1100; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.append(char(seed >> 16));
+    }
+    for (const quint16 start : {quint16(0), quint16(0x1234), quint16(0xFFFF)}) {
+        for (qsizetype length = 0; length <= 1100; length += length < 40 ? 1 : 53) {
+            const QByteArray part = bytes.left(length);
+            EXPECT_EQ(FrameCrc(start, reinterpret_cast<const quint8*>(part.constData()), length),
+                      RemainderBitByBit(start, part))
+                << "start " << start << ", length " << length;
+        }
+    }
+}
+
 TEST(ScaleFrame, ExampleFrames)
 {
     struct Case {
