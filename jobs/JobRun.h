@@ -63,6 +63,11 @@ struct ScaleOutcome {
     QString error;           // why it was not reached
     QList<FileOutcome> files;
 
+    // Where every scale's outcome in a job starts: not reached, nothing moved.
+    static ScaleOutcome Unserved(Job job, const QString& item) {
+        return ScaleOutcome{job, item, false, -1, {}, {}};
+    }
+
     bool Shortfall() const;
     // One line: the item, the job and what came of it.
     QString Text() const;

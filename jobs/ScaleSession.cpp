@@ -116,7 +116,7 @@ void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work
             return;
         if (!scale.ticked)
             continue;
-        ScaleOutcome outcome{job, scale.item, false, -1, {}, {}};
+        ScaleOutcome outcome = ScaleOutcome::Unserved(job, scale.item);
         // Recorded also when the work ends with an error, so the run can tell what came of it.
         const auto record = qScopeGuard([&] { run.outcomes << outcome; });
         ServeScale(run, scale, work, outcome);

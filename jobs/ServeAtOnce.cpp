@@ -56,7 +56,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         if (scale.ticked) {
             Slot slot;
             slot.scale = &scale;
-            slot.outcome = ScaleOutcome{job, scale.item, false, -1, {}, {}};
+            slot.outcome = ScaleOutcome::Unserved(job, scale.item);
             slots.push_back(std::move(slot));
         }
     }

@@ -91,7 +91,8 @@ bool TcpLink::Write(QByteArrayView frame) {
         broken_ = true;
         return false;
     }
-    // A frame mostly fits the system's buffer at once; only what stays waits for room.
+    // A frame mostly fits the system's buffer at once; only what stays waits for room. What the
+    // flush achieved is judged by what is left to write, below.
     socket_->flush();
     const QDeadlineTimer allowed(WriteTimeoutMs);
     while (socket_->bytesToWrite() > 0) {

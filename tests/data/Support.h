@@ -28,9 +28,9 @@ public:
 
     QString write(const QString& name, const QByteArray& bytes) const {
         QFile f(file(name));
-        if (!f.open(QIODevice::WriteOnly))
+        // Empty when the file could not be made whole, so a caller can tell.
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
             return {};
-        f.write(bytes);
         return f.fileName();
     }
 

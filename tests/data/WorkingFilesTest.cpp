@@ -48,7 +48,7 @@ TEST(WorkingFiles, TemporaryLeftoversAreRemoved) {
         folder.write(QString::fromLatin1(name), "x");
     // The folder of a scale served at once, with what it had received.
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("scale2.tarvonix-part/sub")));
-    folder.write(QStringLiteral("scale2.tarvonix-part/Transact.dat"), "x");
+    ASSERT_FALSE(folder.write(QStringLiteral("scale2.tarvonix-part/Transact.dat"), "x").isEmpty());
     RemoveTemporaryLeftovers(folder.path());
     EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("scale2.tarvonix-part"))));
     EXPECT_EQ(folder.names(), QStringList({QStringLiteral("Transact1.csv"), QStringLiteral("part"),

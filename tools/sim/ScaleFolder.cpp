@@ -27,9 +27,12 @@ void ScaleFolder::Forget() const {
     openName_ = nullptr;
 }
 
+bool ScaleFolder::IsOpen(const char* name) const {
+    return open_ && openName_ && std::strcmp(openName_, name) == 0;
+}
+
 QFile* ScaleFolder::Open(const char* name, bool forWriting) const {
-    if (open_ && openName_ && std::strcmp(openName_, name) == 0 &&
-        (openForWriting_ || !forWriting))
+    if (IsOpen(name) && (openForWriting_ || !forWriting))
         return open_.get();
     Forget();
     auto file = std::make_unique<QFile>(PathOf(name));
@@ -50,7 +53,7 @@ bool ScaleFolder::SeekOpen(qint64 offset) const {
 
 std::optional<qint64> ScaleFolder::Size(const char* name) const {
     // Nothing else writes to a scale's files during its exchange.
-    if (open_ && openName_ && std::strcmp(openName_, name) == 0)
+    if (IsOpen(name))
         return openSize_;
     const QFileInfo info(PathOf(name));
     if (!info.isFile())

@@ -38,6 +38,8 @@ public:
 private:
     // The existing file of that name in any case, else the name as given.
     QString PathOf(const char* name) const;
+    // Whether the file kept open is the one of that name.
+    bool IsOpen(const char* name) const;
     // The open file of that name, opened for reading or for writing as asked; null when it
     // cannot be opened (or, for reading, does not exist).
     QFile* Open(const char* name, bool forWriting) const;
