@@ -26,9 +26,9 @@ QByteArray ReadRequest(int file, int block) {
     return BuildFrame(0x85, QByteArrayView(parameters, 5));
 }
 
-QByteArray WriteRequest(int file, const QByteArray& data) {
+QByteArray WriteRequest(int file, const QByteArray& data, int block = 1) {
     const char parameters[] = {
-        char(file), 1, 0, 1, 0, char(data.size() & 0xFF), char(data.size() >> 8)};
+        char(file), 1, 0, char(block), 0, char(data.size() & 0xFF), char(data.size() >> 8)};
     return BuildFrame(0x82, QByteArray(parameters, 7) + data);
 }
 
@@ -194,6 +194,44 @@ TEST_F(SimTcpTest, GarbageIsRepeatableBySeed) {
     EXPECT_NE(eight[0], seven[0]);
 }
 
+TEST_F(SimTcpTest, BadCrcAfterSpoilsTheCrcOfLaterRepliesInEachExchange) {
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.Start(Args("127.0.2.21", {QStringLiteral("--bad-crc-after"), QStringLiteral("1")})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.21"));
+    const QByteArray missing = BuildFrame(0x46, QByteArray(1, '\x01'));
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        EXPECT_EQ(Exchange(socket, Open, 8), Open) << "the first reply is sound";
+        const QByteArray reply = Exchange(socket, ReadRequest(1, 1), missing.size());
+        ASSERT_EQ(reply.size(), missing.size());
+        EXPECT_FALSE(SimulatedScale::HasValidCrc(reply));
+        EXPECT_EQ(reply.chopped(2), missing.chopped(2));
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimTcpTest, RefuseEraseAndRefuseCodeKeepTheFiles) {
+    Put("Products.dat", "kept");
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.Start(Args("127.0.2.22", {QStringLiteral("--refuse-erase"), QStringLiteral("--refuse"),
+                                      QStringLiteral("1:2"), QStringLiteral("--refuse-code"),
+                                      QStringLiteral("46")})));
+    QTcpSocket socket;
+    ASSERT_TRUE(Connect(socket, "127.0.2.22"));
+    EXPECT_EQ(Exchange(socket, Open, 8), Open);
+    const QByteArray erase = BuildFrame(0x81, QByteArray::fromHex("01000000"));
+    EXPECT_EQ(Exchange(socket, erase, 8).mid(5, 1), "C");
+    EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("Products.dat"))));
+    EXPECT_EQ(Exchange(socket, WriteRequest(1, "first "), 11).mid(5, 1), "\x82");
+    EXPECT_EQ(Exchange(socket, WriteRequest(1, "second", 2), 11).mid(5, 1), "F");
+    EXPECT_EQ(sim.Stop(), 0);
+    QFile products(dir_.filePath(QStringLiteral("Products.dat")));
+    ASSERT_TRUE(products.open(QIODevice::ReadOnly));
+    EXPECT_EQ(products.readAll(), "first ");
+}
+
 TEST_F(SimTcpTest, NoTcpRefusesConnections) {
     SimProcess sim;
     ASSERT_TRUE(sim.Start(Args("127.0.2.8", {QStringLiteral("--no-tcp")})));
@@ -263,6 +301,49 @@ TEST(SimCommandLine, TakesAListOfAddressesAndRefusesAWrongOne) {
     }
 }
 
+TEST(SimCommandLine, ReadsTheRefusalAndCrcFaults) {
+    const auto parse = [](QStringList arguments) {
+        return ParseSimOptions(QStringList{QStringLiteral("tarvonix-sim")} + arguments);
+    };
+    const ParsedSimOptions none = parse({});
+    EXPECT_EQ(none.options.scale.refuseCode, 0x43);
+    EXPECT_FALSE(none.options.scale.refuseErase);
+    EXPECT_EQ(none.options.faults.badCrcAfter, -1);
+
+    const ParsedSimOptions all = parse(
+        {QStringLiteral("--refuse-erase"), QStringLiteral("--bad-crc-after"), QStringLiteral("0")});
+    EXPECT_TRUE(all.error.isEmpty()) << all.error.toStdString();
+    EXPECT_TRUE(all.options.scale.refuseErase);
+    EXPECT_EQ(all.options.faults.badCrcAfter, 0);
+
+    const std::pair<const char*, int> codes[] = {{"46", 0x46},   {"80", 0x80}, {"0x46", 0x46},
+                                                 {"0XfF", 0xFF}, {"0", 0},     {"0x00", 0}};
+    for (const auto& [text, code] : codes) {
+        const ParsedSimOptions parsed =
+            parse({QStringLiteral("--refuse-code"), QString::fromLatin1(text)});
+        EXPECT_TRUE(parsed.error.isEmpty()) << text << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.options.scale.refuseCode, code) << text;
+    }
+
+    // Each wrong value, and the option its error must name.
+    const std::pair<QStringList, const char*> wrong[] = {
+        {{QStringLiteral("--refuse-code"), QStringLiteral("100")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code"), QStringLiteral("0x100")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code"), QStringLiteral("0x")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code"), QStringLiteral("4G")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code"), QStringLiteral("0x0x43")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code=-1")}, "--refuse-code"},
+        {{QStringLiteral("--refuse-code"), QString()}, "--refuse-code"},
+        {{QStringLiteral("--bad-crc-after"), QStringLiteral("x")}, "--bad-crc-after"},
+        {{QStringLiteral("--bad-crc-after=-1")}, "--bad-crc-after"},
+    };
+    for (const auto& [arguments, option] : wrong) {
+        const ParsedSimOptions parsed = parse(arguments);
+        EXPECT_TRUE(parsed.error.contains(QLatin1String(option)))
+            << arguments.join(QLatin1Char(' ')).toStdString() << ": " << parsed.error.toStdString();
+    }
+}
+
 TEST(SimCommandLine, HelpNamesEveryOption) {
     const SimRun run = RunSim({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
@@ -271,6 +352,8 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
           "--mode",          "--serial", "--baud",         "--files",      "--block",
           "--sales",         "--refuse", "--silent-after", "--drop-after", "--split",
           "--garbage-after", "--seed",   "--delay",        "--log",        "ready"})
+        EXPECT_TRUE(run.output.contains(option)) << option;
+    for (const char* option : {"--refuse-code", "--refuse-erase", "--bad-crc-after"})
         EXPECT_TRUE(run.output.contains(option)) << option;
 }
 
@@ -282,6 +365,8 @@ TEST(SimCommandLine, RefusesWrongArguments) {
         {QStringLiteral("--port"), QStringLiteral("0")},
         {QStringLiteral("--block"), QStringLiteral("x")},
         {QStringLiteral("--refuse"), QStringLiteral("1")},
+        {QStringLiteral("--refuse-code"), QStringLiteral("100")},
+        {QStringLiteral("--bad-crc-after"), QStringLiteral("x")},
         {QStringLiteral("--address"), QStringLiteral("::1")},
         {QStringLiteral("--address"), QStringLiteral("127.0.2.9,x")},
         {QStringLiteral("--files"), dir.filePath(QStringLiteral("missing"))},

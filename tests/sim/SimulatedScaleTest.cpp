@@ -222,6 +222,35 @@ TEST_F(SimulatedScaleTest, RefusesTheChosenFrameOfAFile) {
     }
 }
 
+TEST_F(SimulatedScaleTest, RefuseCodeIsTheCodeOfARefusedBlockThatIsNotStored) {
+    for (quint8 code : {0x46, 0x80, 0x00}) {
+        Put("Products.dat", "an older file");
+        ScaleSettings settings;
+        settings.refusals = {{1, 2}};
+        settings.refuseCode = code;
+        SimulatedScale& scale = Scale(settings);
+        EXPECT_EQ(ReplyCode(scale.Answer(WriteRequest(1, 3, 1, "A"))), 0x82) << int(code);
+        const QByteArray refused = scale.Answer(WriteRequest(1, 3, 2, "B"));
+        EXPECT_TRUE(SimulatedScale::HasValidCrc(refused));
+        EXPECT_EQ(ReplyCode(refused), code);
+        EXPECT_EQ(refused.mid(6, 3), QByteArray::fromHex("010200")) << "file and block";
+        EXPECT_EQ(Get("Products.dat"), "A") << int(code);
+        // Only the chosen frame: a file that cannot be stored is still refused with 43 hex.
+        EXPECT_EQ(ReplyCode(scale.Answer(WriteRequest(12, 1, 1, "X"))),
+                  SimulatedScale::ReplyRefused);
+    }
+}
+
+TEST_F(SimulatedScaleTest, RefuseEraseAnswersCAndLeavesTheFiles) {
+    Put("Products.dat", "kept");
+    ScaleSettings settings;
+    settings.refuseErase = true;
+    const QByteArray reply = Scale(settings).Answer(EraseRequest(0x07FF));
+    EXPECT_TRUE(SimulatedScale::HasValidCrc(reply));
+    EXPECT_EQ(ReplyCode(reply), 0x43);
+    EXPECT_EQ(Get("Products.dat"), "kept");
+}
+
 TEST_F(SimulatedScaleTest, AnswersOpenEraseAndDiscoveryAndIgnoresDamagedFrames) {
     ScaleSettings settings;
     settings.mode = 2;

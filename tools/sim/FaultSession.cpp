@@ -22,6 +22,16 @@ QByteArray Misnumbered(const QByteArray& reply) {
     return BuildFrame(CommandRead, parameters);
 }
 
+// The same frame with both CRC bytes inverted, so that it can never pass. A cut discovery
+// answer is no whole frame and has no CRC to spoil.
+QByteArray WithWrongCrc(QByteArray reply) {
+    if (ExpectedFrameSize(reply) != reply.size() || reply.size() <= FrameOverhead)
+        return reply;
+    reply[reply.size() - 2] = char(~reply[reply.size() - 2]);
+    reply[reply.size() - 1] = char(~reply[reply.size() - 1]);
+    return reply;
+}
+
 }  // namespace
 
 FaultSession::FaultSession(const FaultOptions& options) : options_(options) {
@@ -49,6 +59,9 @@ FaultDecision FaultSession::Apply(QByteArrayView request, QByteArray reply) {
     }
     if (options_.misnumberAfter >= 0 && requests_ > options_.misnumberAfter)
         reply = Misnumbered(reply);
+    // After the misnumbering, which builds its frame with a sound CRC.
+    if (options_.badCrcAfter >= 0 && requests_ > options_.badCrcAfter)
+        reply = WithWrongCrc(std::move(reply));
     if (options_.garbageAfter >= 0 && requests_ > options_.garbageAfter && !reply.isEmpty()) {
         for (char& byte : reply)
             byte = char(random_() & 0xFF);

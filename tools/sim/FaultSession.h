@@ -13,6 +13,7 @@ struct FaultOptions {
     int garbageAfter = -1;
     int misnumberAfter = -1;
     int streamAfter = -1;
+    int badCrcAfter = -1;
     quint32 seed = 0;
     int delayMs = 0;
     bool split = false;

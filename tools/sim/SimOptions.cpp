@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -14,6 +15,22 @@ bool ReadNumber(const QString& text, qint64 low, qint64 high, qint64& value) {
     bool ok = false;
     value = text.toLongLong(&ok, 10);
     return ok && value >= low && value <= high;
+}
+
+// Reads a byte written in hex, with or without "0x".
+bool ReadHexByte(QString text, quint8& value) {
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text.remove(0, 2);
+    // toUInt would also take signs, spaces and a second "0x".
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+    bool ok = false;
+    const uint number = text.toUInt(&ok, 16);
+    if (!digits || !ok || number > 0xFF)
+        return false;
+    value = quint8(number);
+    return true;
 }
 
 }  // namespace
@@ -82,7 +99,10 @@ QString SimHelpText() {
         "command 128, which is how an exchange starts on the serial line too):\n"
         "  --refuse FILE:N      answer 43 hex to the N-th frame of that file: block N for\n"
         "                       files 1 to 11, the N-th frame for files 0 and 101 (records);\n"
-        "                       may be given more than once\n"
+        "                       may be given more than once. The frame is not stored.\n"
+        "  --refuse-code HEX    the reply code of --refuse instead of 43, in hex with or\n"
+        "                       without 0x, from 0 to FF (46 answers \"F\")\n"
+        "  --refuse-erase       answer 43 hex to command 129 and erase nothing\n"
         "  --silent-after N     answer nothing after the N-th request\n"
         "  --drop-after N       close the connection after answering the N-th request\n"
         "                       (0: at once); a serial line keeps quiet until the next 128\n"
@@ -92,6 +112,8 @@ QString SimHelpText() {
         "  --garbage-after N    answer with random bytes after the N-th request, as many as\n"
         "                       the right reply, never starting with the frame header\n"
         "  --seed S             seed of those bytes; each exchange starts the same sequence\n"
+        "  --bad-crc-after N    after the N-th request, send every reply with both CRC bytes\n"
+        "                       inverted and otherwise as it would be (0: every reply)\n"
         "  --misnumber-after N  after the N-th request, a block read with 133 names the next\n"
         "                       block number in an otherwise sound reply\n"
         "  --stream-after N     answer the request after the N-th with bytes without end: a\n"
@@ -128,11 +150,12 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
                silentAfter = valued("silent-after"), dropAfter = valued("drop-after"),
                garbageAfter = valued("garbage-after"), seed = valued("seed"),
                misnumberAfter = valued("misnumber-after"), streamAfter = valued("stream-after"),
+               badCrcAfter = valued("bad-crc-after"), refuseCode = valued("refuse-code"),
                splitGap = valued("split-gap"), discoveryRepeat = valued("discovery-repeat"),
                discoveryInterval = valued("discovery-interval"), delay = valued("delay"),
                log = valued("log");
     const auto noTcp = flag("no-tcp"), discovery = flag("discovery"), split = flag("split"),
-               help = flag("help");
+               refuseErase = flag("refuse-erase"), help = flag("help");
 
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
@@ -172,6 +195,7 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
         !number(garbageAfter, 0, IntMax, o.faults.garbageAfter) ||
         !number(misnumberAfter, 0, IntMax, o.faults.misnumberAfter) ||
         !number(streamAfter, 0, IntMax, o.faults.streamAfter) ||
+        !number(badCrcAfter, 0, IntMax, o.faults.badCrcAfter) ||
         !number(splitGap, 0, 600000, o.faults.splitGapMs) ||
         !number(discoveryRepeat, 1, 10000000, o.discoveryRepeat) ||
         !number(discoveryInterval, 0, 600000, o.discoveryIntervalMs) ||
@@ -212,6 +236,11 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
         }
         o.scale.refusals.append({int(file), int(frame)});
     }
+    if (parser.isSet(refuseCode) && !ReadHexByte(parser.value(refuseCode), o.scale.refuseCode)) {
+        parsed.error = QStringLiteral("--refuse-code wants a hex number from 0 to FF, such as 46");
+        return parsed;
+    }
+    o.scale.refuseErase = parser.isSet(refuseErase);
     o.tcp = !parser.isSet(noTcp);
     o.discovery = parser.isSet(discovery);
     o.faults.split = parser.isSet(split);

@@ -93,6 +93,8 @@ QByteArray SimulatedScale::Answer(QByteArrayView request) {
 }
 
 QByteArray SimulatedScale::AnswerErase(QByteArrayView parameters) {
+    if (settings_.refuseErase)
+        return BuildFrame(ReplyRefused, {});
     const quint16 mask = ReadU16(parameters, 0);
     for (int file = 1; file <= int(ScaleFileNames.size()); ++file) {
         if (mask & (1u << (file - 1))) {
@@ -118,7 +120,7 @@ QByteArray SimulatedScale::AnswerWrite(QByteArrayView parameters) {
     const int block = ReadU16(parameters, 3);
     const QByteArrayView rest = parameters.sliced(WriteHeaderBytes - 1);
     if (Refuses(file, block))
-        return ReplyFrame(ReplyRefused, file, block);
+        return ReplyFrame(settings_.refuseCode, file, block);
 
     bool stored = false;
     if (file == DateFile) {

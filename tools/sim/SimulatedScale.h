@@ -9,7 +9,7 @@
 
 namespace tarvonix {
 
-// `--refuse FILE:N`: the frame of command 130 that the scale answers with 43 hex.
+// `--refuse FILE:N`: the frame of command 130 that the scale answers with the refusal code.
 struct RefuseRule {
     int file = 0;
     int frame = 0;
@@ -20,6 +20,8 @@ struct ScaleSettings {
     quint8 mode = 1;           // the mode byte of the discovery reply
     int discoveryLength = 34;  // bytes in the discovery reply
     QList<RefuseRule> refusals;
+    quint8 refuseCode = 0x43;  // the reply code of `refusals`
+    bool refuseErase = false;  // command 129 is answered with 43 hex and erases nothing
 };
 
 // A scale's side of the protocol: one whole request frame in, one reply frame out, the files
