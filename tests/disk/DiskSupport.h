@@ -4,6 +4,8 @@
 // and judging what a run left there.
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <string.h>
 #include <QDir>
 #include <QMap>
 #include <QProcess>
@@ -16,8 +18,20 @@
 
 namespace tarvonix::test {
 
-// The environment every run of the program gets: Russian regional settings, whether or not the
-// locale is installed (Qt reads the name).
+// The system's text for `error` as the program prints it. The program runs in the locale that
+// ProgramEnvironment() names, not in the test's own (ctest may run under any), and in "C" when
+// that locale is not installed, as setlocale leaves it then. Without LC_ALL there, "" takes the
+// test's environment, which the program inherits.
+inline QString ProgramSystemText(int error) {
+    const QByteArray name = ProgramEnvironment().value(QStringLiteral("LC_ALL")).toLocal8Bit();
+    locale_t locale = newlocale(LC_ALL_MASK, name.constData(), locale_t(nullptr));
+    if (!locale)
+        locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QString text = QString::fromLocal8Bit(strerror_l(error, locale));
+    freelocale(locale);
+    return text;
+}
+
 // The file names and contents of a folder.
 inline QMap<QString, QByteArray> FolderFiles(const QString& path) {
     QMap<QString, QByteArray> files;

@@ -9,9 +9,11 @@
 //   SalesCsv        READ 8 0 ERASE 8 0         Transact<scale>.csv (the 600 KB of sales fit)
 //   FileAsItComes   READ 4 0                   Logo.dat (2 MB)
 //
-// Each run ends with exit code 2 and the system's "No space left on device" naming the file;
+// Each run ends with exit code 2 and the system's text for ENOSPC naming the file;
 // nothing is uploaded from a cut file and no sales are erased after one (the scale's files are
 // as they were), and every file the run left under a final name is whole.
+
+#include <cerrno>
 
 #include "DiskSupport.h"
 #include "data/Conversions.h"
@@ -158,9 +160,12 @@ TEST_P(FullDisk, OutputIsRefusedWholeAndNothingIsLost) {
 
     EXPECT_EQ(result.exitCode, 2) << result.errors.toStdString();
     const QString full = QString(c.full).replace(QStringLiteral("ADDRESS"), address);
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("No space left on device: \"") +
+    // The system's text in the program's locale, not a fixed English one.
+    const QString noSpace = ProgramSystemText(ENOSPC);
+    EXPECT_FALSE(noSpace.isEmpty());
+    EXPECT_TRUE(result.errors.contains(noSpace + QStringLiteral(": \"") +
                                        QDir(disk.Path()).filePath(full) + QStringLiteral("\"")))
-        << result.errors.toStdString();
+        << "expected \"" << noSpace.toStdString() << "\" in: " << result.errors.toStdString();
 
     QMap<QString, QByteArray> scaleAfter =
         FolderFiles(QFileInfo(scale.File(QStringLiteral("any"))).path());
