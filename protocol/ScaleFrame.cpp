@@ -26,6 +26,15 @@ qsizetype ExpectedFrameSize(QByteArrayView received) {
     return ReadU16(received, 3) + FrameOverhead;
 }
 
+bool IsSoundFrame(QByteArrayView received) {
+    const qsizetype size = ExpectedFrameSize(received);
+    if (size != received.size() || size <= FrameOverhead)
+        return false;
+    const qsizetype payloadSize = size - FrameOverhead;
+    const auto* payload = reinterpret_cast<const quint8*>(received.data()) + 5;
+    return FrameCrc(0, payload, payloadSize) == ReadU16(received, 5 + payloadSize);
+}
+
 quint16 ReadU16(QByteArrayView bytes, qsizetype offset) {
     if (offset < 0 || offset + 2 > bytes.size())
         return 0;

@@ -17,6 +17,11 @@ QByteArray BuildFrame(quint8 command, QByteArrayView parameters);
 // start with the header or are too few to hold the length field.
 qsizetype ExpectedFrameSize(QByteArrayView received);
 
+// Whether `received` is one whole frame as a scale must send it: the header, a length field
+// that matches the bytes received, and the CRC of the payload as the program computes it for its
+// own requests. Only such a reply may justify destroying anything in a scale.
+bool IsSoundFrame(QByteArrayView received);
+
 // Little-endian 16-bit field at `offset`; 0 where the bytes do not reach.
 quint16 ReadU16(QByteArrayView bytes, qsizetype offset);
 

@@ -20,11 +20,23 @@ quint8 ReplyCode(QByteArrayView reply) {
 BlockVerdict JudgeBlockWriteReply(QByteArrayView reply) {
     if (reply.size() < MinimumReplySize)
         return BlockVerdict::NoReply;
-    return ReplyCode(reply) == ReplyRefused ? BlockVerdict::Refused : BlockVerdict::Accepted;
+    switch (ReplyCode(reply)) {
+        case ReplyBlockWritten:
+            return BlockVerdict::Accepted;
+        case ReplyRefused:
+            return BlockVerdict::Refused;
+        default:
+            return BlockVerdict::WrongReply;
+    }
+}
+
+int ReplyCodeOf(QByteArrayView reply) {
+    return reply.size() < MinimumReplySize ? -1 : ReplyCode(reply);
 }
 
 BlockReadReply JudgeBlockReadReply(QByteArrayView reply) {
     BlockReadReply judged;
+    judged.sound = IsSoundFrame(reply);
     if (reply.size() < MinimumReplySize) {
         judged.status = BlockReadStatus::NoReply;
         return judged;

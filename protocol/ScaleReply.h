@@ -5,18 +5,28 @@
 
 namespace tarvonix {
 
-// A reply is judged only by its length and the fields the command table names, counted from its
-// first byte; its header, length field and CRC are never checked.
+// A reply is read by its length and the fields the command table names, counted from its first
+// byte, whatever its header, length field and CRC say: a scale whose firmware writes another CRC
+// must still be readable. Whether it was a sound frame (IsSoundFrame) is noted beside, since
+// only a sound reply may justify an erase.
 inline constexpr qsizetype ReplyCodeOffset = 5;
-inline constexpr qsizetype MinimumReplySize = 6;  // up to and with the reply code
-inline constexpr quint8 ReplyRefused = 0x43;      // "C"
-inline constexpr quint8 ReplyNoSuchFile = 0x46;   // "F"
+inline constexpr qsizetype MinimumReplySize = 6;   // up to and with the reply code
+inline constexpr quint8 ReplyRefused = 0x43;       // "C"
+inline constexpr quint8 ReplyNoSuchFile = 0x46;    // "F"
+inline constexpr quint8 ReplyBlockWritten = 0x82;  // the acknowledgement of command 130
 
-// How a block of files 1 and 101 fared; the values are the upload's result codes.
-enum class BlockVerdict : int { Accepted = 0, Refused = 1, NoReply = 2 };
+// How an uploaded block fared; the values are the upload's result codes.
+enum class BlockVerdict : int {
+    Accepted = 0,    // acknowledged: reply code 82 hex
+    Refused = 1,     // "C"
+    NoReply = 2,     // fewer than 6 bytes
+    WrongReply = 3,  // any other code ("F", 80 hex, a reply to another command): not taken
+};
 
-// The reply to command 130 of files 1 and 101. Files 0 and 5 are not judged at all.
+// The reply to command 130 of an uploaded file. The date frame (file 0) is not judged.
 BlockVerdict JudgeBlockWriteReply(QByteArrayView reply);
+// The reply code of a reply of at least 6 bytes; -1 for a shorter one.
+int ReplyCodeOf(QByteArrayView reply);
 
 enum class BlockReadStatus {
     Block,        // blockCount and data hold the block
@@ -31,6 +41,7 @@ struct BlockReadReply {
     quint16 blockCount = 0;
     quint16 blockNumber = 0;
     QByteArray data;
+    bool sound = false;  // a whole frame with the right header, length field and CRC
 
     // Whether this is the block that was asked for: a scale answers the request it got, so a
     // reply naming another file or block belongs to some other request.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/ScaleExchange.h"
+#include "protocol/ScaleFrame.h"
 #include "protocol/ScaleReply.h"
 #include "support/Hex.h"
 
@@ -24,7 +25,10 @@ TEST(ScaleReply, BlockWriteVerdicts) {
         // Neither the header nor the CRC is looked at.
         {Hex("000000000082FFFF"), BlockVerdict::Accepted},
         {Hex("0102030405430000"), BlockVerdict::Refused},
-        {Hex("F855CE0100460000"), BlockVerdict::Accepted},  // "F" means nothing to a write
+        // Only the acknowledgement takes a block: "F", the code of command 128, anything else.
+        {Hex("F855CE0100464600"), BlockVerdict::WrongReply},
+        {Hex("F855CE0100808000"), BlockVerdict::WrongReply},
+        {Hex("F855CE010085"), BlockVerdict::WrongReply},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JudgeBlockWriteReply(c.reply), c.verdict) << c.reply.toHex(' ').constData();
@@ -71,6 +75,35 @@ TEST(ScaleReply, BlockReadFields) {
     const BlockReadReply odd = JudgeBlockReadReply(Hex("0000000000 43 00 0100 0100 0100 7F"));
     EXPECT_EQ(odd.status, BlockReadStatus::Block);
     EXPECT_EQ(odd.data, Hex("7F"));
+}
+
+// A payload of one byte x has the CRC x (the register starts at 0 and only x enters it), and
+// "123456789" has BEEF hex.
+TEST(ScaleReply, SoundFrames) {
+    struct Case {
+        QByteArray reply;
+        bool sound;
+    };
+    const Case cases[] = {
+        {Hex("F855CE0100 80 8000"), true},
+        {Hex("F855CE0100 46 4600"), true},
+        {Hex("F855CE0900 313233343536373839 EFBE"), true},
+        {Hex("F855CE0100 46 0000"), false},     // CRC
+        {Hex("F855CE0100 46 0046"), false},     // CRC bytes swapped
+        {Hex("F855CE0100 46 46"), false},       // cut short
+        {Hex("F855CE0100 46 4600 00"), false},  // a byte more than the length says
+        {Hex("F855CE0200 46 4600"), false},     // length field
+        {Hex("F955CE0100 46 4600"), false},     // header
+        {Hex("0000000000 46 4600"), false},     // line noise with an "F" at offset 5
+        {Hex("F855CE0000 0000"), false},        // no payload
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSoundFrame(c.reply), c.sound) << c.reply.toHex(' ').constData();
+        EXPECT_EQ(JudgeBlockReadReply(c.reply).sound, c.sound) << c.reply.toHex(' ').constData();
+    }
+    // "F" is read as "F" either way; whether it may be believed is the caller's to decide.
+    EXPECT_EQ(JudgeBlockReadReply(Hex("0000000000 46 4600")).status, BlockReadStatus::NoSuchBlock);
 }
 
 TEST(ScaleExchange, MissingFrameBytes) {
