@@ -8,16 +8,20 @@ namespace tarvonix {
 
 // "Products.dat" of the working folder into "Products.csv": a header row and one row per record
 // whose PLU is not 0. Throws RunError on the first fault of the file, and "Products.csv" keeps
-// the rows before it; a FileError leaves "Products.csv" as it was.
-void ExportProducts(const QString& workingFolder, const RegionalSettings& settings);
+// the rows before it; a FileError leaves "Products.csv" as it was. With `wholeRecordsOnly` (a
+// reception that ended early, anywhere in a record) the rows end at the last whole record, and a
+// record cut short by the end of the file is no fault.
+void ExportProducts(const QString& workingFolder,
+                    const RegionalSettings& settings,
+                    bool wholeRecordsOnly = false);
 
 // Renames "Transact.dat" to "Transact" + SafeFileNamePart(suffix) + ".dat" (never replacing a
 // file) and writes one CSV row per 50-byte sale into the ".csv" of that name. A rename that fails
 // throws RunError naming both names and why; a FileError leaves no CSV. A partial record at the
-// end of the file gives no row; no sale before it is lost.
-void ExportTransactions(const QString& workingFolder,
-                        const QString& suffix,
-                        const RegionalSettings& settings);
+// end of the file gives no row; no sale before it is lost. Returns the name of the ".dat".
+QString ExportTransactions(const QString& workingFolder,
+                           const QString& suffix,
+                           const RegionalSettings& settings);
 
 // At most this many bytes (UTF-8, as the system stores names): a name with it, its prefix and
 // extension and the temporary suffix stays far below the 255 bytes any file system allows.

@@ -44,9 +44,10 @@ void AppendProductRows(ByteReader& in,
                        BufferedWriter& csv,
                        const DateTimeFormat& dateFormat,
                        char decimalSeparator,
+                       qint64 maxRecords,
                        qint64& record) {
     std::string row;
-    while (!in.AtEnd()) {
+    while (!in.AtEnd() && (maxRecords < 0 || record < maxRecords)) {
         ++record;
         row.clear();
         const uint32_t plu = ReadInteger(in);
@@ -120,14 +121,18 @@ void AppendProductRows(ByteReader& in,
 
 }  // namespace
 
-void ExportProducts(const QString& workingFolder, const RegionalSettings& settings) {
+void ExportProducts(const QString& workingFolder,
+                    const RegionalSettings& settings,
+                    bool wholeRecordsOnly) {
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
-    ByteReader in(WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts));
+    const QString path = WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts);
+    const qint64 maxRecords = wholeRecordsOnly ? CountWholeRecords(path) : -1;
+    ByteReader in(path);
     BufferedWriter csv(WorkingFilePath(workingFolder, WorkingFile::ProductsCsv));
     csv.Append(ProductsHeader);
     qint64 record = 0;
     try {
-        AppendProductRows(in, csv, dateFormat, settings.decimalSeparator, record);
+        AppendProductRows(in, csv, dateFormat, settings.decimalSeparator, maxRecords, record);
     } catch (const FileError&) {
         throw;
     } catch (RunError& error) {

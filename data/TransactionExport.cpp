@@ -86,9 +86,9 @@ QString SafeFileNamePart(const QString& text) {
     return safe.left(end) + u'~' + QString::fromLatin1(hash);
 }
 
-void ExportTransactions(const QString& workingFolder,
-                        const QString& suffix,
-                        const RegionalSettings& settings) {
+QString ExportTransactions(const QString& workingFolder,
+                           const QString& suffix,
+                           const RegionalSettings& settings) {
     const QString name = QStringLiteral("Transact") + SafeFileNamePart(suffix);
     const QString datName = name + QStringLiteral(".dat");
     QString reason;
@@ -108,6 +108,7 @@ void ExportTransactions(const QString& workingFolder,
         csv.Append(row);
     }
     csv.Commit();
+    return datName;
 }
 
 }  // namespace tarvonix

@@ -14,7 +14,9 @@ QString StatusWord(FileOutcome::Status status) {
         {Status::Skipped, QStringLiteral("skipped")},
         {Status::Erased, QStringLiteral("erased")},
         {Status::Unanswered, QStringLiteral("unanswered")},
-        {Status::Kept, QStringLiteral("kept: not read completely")},
+        {Status::Kept, QStringLiteral("kept")},
+        {Status::Refused, QStringLiteral("refused by the scale")},
+        {Status::NotAttempted, QStringLiteral("not attempted")},
     };
     return words.value(status);
 }
@@ -44,6 +46,8 @@ QString FileOutcome::Text() const {
                               .arg(blocks)
                               .arg(blockCount)
                               .arg(bytes);
+            if (!reason.isEmpty())
+                state += QStringLiteral(" (") + reason + u')';
             break;
         case Status::Sent:
             state = QStringLiteral("sent %1 bytes").arg(bytes);
@@ -54,11 +58,18 @@ QString FileOutcome::Text() const {
         case Status::Skipped:
         case Status::Erased:
         case Status::Unanswered:
-        case Status::Kept:
+        case Status::Refused:
             state = StatusWord(status);
+            break;
+        case Status::Kept:
+        case Status::NotAttempted:
+            state =
+                StatusWord(status) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
             break;
     }
     QString text = QStringLiteral("file %1 %2").arg(kind).arg(state);
+    if (unsoundReplies > 0)
+        text += QStringLiteral(", %1 replies failed their CRC").arg(unsoundReplies);
     if (!error.isEmpty())
         text += QStringLiteral(", not saved: ") + error;
     return text;

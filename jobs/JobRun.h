@@ -9,23 +9,25 @@
 
 #include "data/RegionalSettings.h"
 #include "data/RunError.h"
-#include "link/TcpLink.h"
 #include "jobs/JobView.h"
+#include "link/TcpLink.h"
 
 namespace tarvonix {
 
-// What happened to one file of a download or one kind of an erase on one scale.
+// What happened to one file of a download or an upload, or one kind of an erase, on one scale.
 struct FileOutcome {
     enum class Status {
-        Received,    // every announced block arrived
-        Incomplete,  // the reception ended before the last block: `blocks` of `blockCount`
-        Absent,      // the scale says it has no such file: a valid answer
-        Skipped,     // a kind that names no scale file
-        Erased,      // the erase command was answered
-        Unanswered,  // the erase command got no reply: not known to be erased
-        Kept,        // the erase was withheld: the kind was not read completely from this scale
-        Sent,        // an uploaded file went through
-        Failed,      // an uploaded file was refused, or got no usable reply: `error` says which
+        Received,      // every announced block arrived
+        Incomplete,    // the reception ended before the last block: `blocks` of `blockCount`
+        Absent,        // the scale says, in a sound reply, that it has no such file
+        Skipped,       // a kind that names no scale file
+        Erased,        // the erase command was answered
+        Unanswered,    // the erase command got no reply: not known to be erased
+        Kept,          // the erase was withheld: `reason` says why
+        Sent,          // an uploaded file went through
+        Failed,        // an uploaded file was refused, or got no usable reply: `error` says which
+        Refused,       // the scale answered the erase command with "C"
+        NotAttempted,  // the link to the scale had ended before this item's turn
     };
     FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent)
         : kind(fileKind), status(fileStatus) {}
@@ -36,36 +38,52 @@ struct FileOutcome {
     int blocks = 0;       // blocks received
     int blockCount = -1;  // blocks the scale announced; -1 when no block arrived
     qint64 records = -1;  // whole records of products, messages or sales; -1 for other files
+    // Downloads: whether every reply of the file was a sound frame, the "F" that ended a file of
+    // unknown length included. Only a verified file may be erased in the scale.
+    bool verified = false;
+    int unsoundReplies = 0;  // replies of the file whose header, length field or CRC was wrong
+    // Why the item fell short, where its state alone does not say: why a reception ended early,
+    // why an erase was withheld, why an item was not attempted.
+    QString reason;
+    // Downloads: the name the received bytes were saved under in the working folder, and their
+    // SHA-256, so that an erase can check that this very copy is still on disk.
+    QString savedName;
+    QByteArray digest;
     // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
     QString error;
 
     // Whether this file leaves the run short of what it was asked.
     bool Shortfall() const {
         return !error.isEmpty() || status == Status::Incomplete || status == Status::Skipped ||
-               status == Status::Unanswered || status == Status::Kept || status == Status::Failed;
+               status == Status::Unanswered || status == Status::Kept || status == Status::Failed ||
+               status == Status::Refused || status == Status::NotAttempted;
     }
     // Whether what the scale holds of this kind is now saved here, or there was nothing to save.
     bool Saved() const {
         return error.isEmpty() && (status == Status::Received || status == Status::Absent);
     }
-    // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not read
-    // completely", with the error that kept it from being saved.
+    // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not
+    // verified", with the error that kept it from being saved.
     QString Text() const;
 };
+
+// Why an item was not attempted: the link ended before its turn.
+inline const QString LinkEndedReason = QStringLiteral("the link to the scale ended");
 
 // What one job did for one ticked scale.
 struct ScaleOutcome {
     enum class Job { Upload, Download, Erase };
     Job job = Job::Upload;
     QString item;
+    int scaleIndex = -1;  // the scale's place in the list: two lines may have the same text
     bool reached = false;
     int uploadVerdict = -1;  // 0 success, above 0 an error; -1 when not reached
     QString error;           // why it was not reached
     QList<FileOutcome> files;
 
     // Where every scale's outcome in a job starts: not reached, nothing moved.
-    static ScaleOutcome Unserved(Job job, const QString& item) {
-        return ScaleOutcome{job, item, false, -1, {}, {}};
+    static ScaleOutcome Unserved(Job job, const QString& item, int scaleIndex) {
+        return ScaleOutcome{job, item, scaleIndex, false, -1, {}, {}};
     }
 
     bool Shortfall() const;

@@ -1,18 +1,21 @@
 #include "jobs/Receive.h"
 
-#include <QScopeGuard>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 #include "data/Exports.h"
 #include "data/FileIO.h"
 #include "data/ProductRecord.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
+#include "jobs/ScaleSession.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
 #include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleReply.h"
-#include "jobs/ScaleSession.h"
 
 namespace tarvonix {
 namespace {
@@ -20,16 +23,34 @@ namespace {
 constexpr int NotFoundPause = 1000;
 
 // Runs `serve` for each of `kinds` that names a scale file, until a stop is asked for (the run
-// then ends after the file under way); a kind that names none is recorded as skipped.
+// then ends after the file under way); a kind that names none is recorded as skipped, and one
+// that `withheld` gives a reason for as kept. Once the link has ended, the kinds left are
+// recorded as not attempted: nothing was asked of the scale.
 template <typename Serve>
-void ForEachScaleFile(JobRun& run, const QList<int>& kinds, ScaleOutcome& outcome, Serve serve) {
+void ForEachScaleFile(JobRun& run,
+                      const ScaleLink& link,
+                      const QList<int>& kinds,
+                      ScaleOutcome& outcome,
+                      Serve serve,
+                      const std::function<QString(int)>& withheld = {}) {
     for (const int kind : kinds) {
         if (run.view.StopRequested())
             break;
-        if (ScaleFileName(kind) == nullptr)
+        const QString reason =
+            withheld && ScaleFileName(kind) != nullptr ? withheld(kind) : QString();
+        if (ScaleFileName(kind) == nullptr) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
-        else
+        } else if (!reason.isEmpty()) {
+            FileOutcome file{kind, FileOutcome::Status::Kept};
+            file.reason = reason;
+            outcome.files << file;
+        } else if (link.IsBroken()) {
+            FileOutcome file{kind, FileOutcome::Status::NotAttempted};
+            file.reason = LinkEndedReason;
+            outcome.files << file;
+        } else {
             serve(kind);
+        }
     }
 }
 
@@ -77,29 +98,42 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
     ScaleLink& link = *connection.link;
     ShowJobStart(run, ScaleOutcome::Job::Download, connection);
     qint64 result = 0;
-    ForEachScaleFile(run, run.plan.readKinds, outcome, [&](int kind) {
-        if (kind == TransactionsFile)
+    ForEachScaleFile(run, link, run.plan.readKinds, outcome, [&](int kind) {
+        if (kind == TransactionsFile) {
             SendTransactionDate(run, link);
+            // The link ended over the date: the file itself was never asked for.
+            if (link.IsBroken()) {
+                FileOutcome file{kind, FileOutcome::Status::NotAttempted};
+                file.reason = LinkEndedReason;
+                outcome.files << file;
+                return;
+            }
+        }
         FileOutcome file{kind, FileOutcome::Status::Incomplete};
         try {
             ReceiveFile(run, link, kind, connection.pace.receiveWaitMs, file);
             result = file.bytes;
             file.records = WholeRecords(run, kind, file.bytes);
             // Whatever came is converted, also when the file is incomplete: its outcome says so.
+            // An incomplete file may end inside a record; its whole records are what it holds.
+            const bool whole = file.status == FileOutcome::Status::Received;
+            // "Not found" says what the scale said: only a sound "F" says it.
+            const bool absent = file.status == FileOutcome::Status::Absent;
             if (kind == ProductsFile) {
-                if (result == 0)
+                if (absent)
                     Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
-                else
-                    Convert(run, file, [&] { ExportProducts(run.workingFolder, run.settings); });
+                else if (result > 0)
+                    Convert(run, file,
+                            [&] { ExportProducts(run.workingFolder, run.settings, !whole); });
             } else if (kind == TransactionsFile) {
-                if (result == 0)
+                if (absent)
                     Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
-                else
+                else if (result > 0)
                     Convert(run, file, [&] {
-                        ExportTransactions(run.workingFolder, connection.scale.TransactionsSuffix(),
-                                           run.settings);
+                        file.savedName = ExportTransactions(
+                            run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
                     });
-            } else if (result == 0) {
+            } else if (absent) {
                 Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
             }
         } catch (const FileError& error) {
@@ -114,43 +148,66 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
     return {};
 }
 
-// Whether kind `kind` may be erased in the scale of `itemText`: when the run also reads that
-// kind, only once every reading of it from this scale was received whole (or the scale has no
-// such file) and saved. Sales that were not saved here must stay in the scale.
-bool MayErase(const JobRun& run, const QString& itemText, int kind) {
+QByteArray DigestOfFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+// Why kind `kind` may not be erased in the scale at `scaleIndex`; empty when it may. A kind the
+// run does not read is erased as asked. A kind it reads is erased only when every reading of it
+// from this scale was verified and saved (or the scale said, soundly, that it has no such file),
+// and the copy of the last one is on disk, unchanged, at the moment of the erase: another scale's
+// reading, or a later reading of another kind, may have replaced it under the same name.
+QString EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
     if (!run.plan.readKinds.contains(kind))
-        return true;
-    bool read = false;
+        return {};
+    const FileOutcome* last = nullptr;
     for (const ScaleOutcome& outcome : run.outcomes) {
-        if (outcome.job != ScaleOutcome::Job::Download || outcome.item != itemText)
+        if (outcome.job != ScaleOutcome::Job::Download || outcome.scaleIndex != scaleIndex)
             continue;
         for (const FileOutcome& file : outcome.files) {
             if (file.kind != kind)
                 continue;
+            if (!file.error.isEmpty())
+                return QStringLiteral("not saved");
+            if (file.status == FileOutcome::Status::Received && !file.verified)
+                return QStringLiteral("not verified");
             if (!file.Saved())
-                return false;
-            read = true;
+                return QStringLiteral("not read completely");
+            last = &file;
         }
     }
-    return read;
+    if (!last)
+        return QStringLiteral("not read completely");
+    if (last->status == FileOutcome::Status::Absent)
+        return {};
+    if (last->savedName.isEmpty() ||
+        DigestOfFile(WorkingFilePath(run.workingFolder, last->savedName)) != last->digest)
+        return QStringLiteral("its copy on disk was replaced or removed");
+    return {};
 }
 
 // One command 129 per ERASE kind that may be erased.
 ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
-    const QString& itemText = connection.scale.item;
     ShowJobStart(run, ScaleOutcome::Job::Erase, connection);
-    ForEachScaleFile(run, run.plan.eraseKinds, outcome, [&](int kind) {
-        if (!MayErase(run, itemText, kind)) {
-            outcome.files << FileOutcome{kind, FileOutcome::Status::Kept};
-            return;
-        }
-        // What the reply says is not looked at; without one the kind is not known to be erased.
-        const bool answered = !Exchange(run, *connection.link, CommandErase,
-                                        PutEraseRequest(FileMask(kind)))
-                                   .isEmpty();
-        outcome.files << FileOutcome{
-            kind, answered ? FileOutcome::Status::Erased : FileOutcome::Status::Unanswered};
-    });
+    ForEachScaleFile(
+        run, *connection.link, run.plan.eraseKinds, outcome,
+        [&](int kind) {
+            // What the reply says beyond a refusal is not looked at; without one the kind is not
+            // known to be erased.
+            const QByteArray reply =
+                Exchange(run, *connection.link, CommandErase, PutEraseRequest(FileMask(kind)));
+            outcome.files << FileOutcome{kind, reply.isEmpty() ? FileOutcome::Status::Unanswered
+                                               : ReplyCodeOf(reply) == ReplyRefused
+                                                   ? FileOutcome::Status::Refused
+                                                   : FileOutcome::Status::Erased};
+        },
+        [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
     return {QStringLiteral("Стирание файлов завершено"), 1000};
 }
 
@@ -170,10 +227,12 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
     // Made under a temporary name: a run killed during the reception leaves the old file as it
     // was, never a part of the new one under its name.
     OutputFile file(WorkingFilePath(run.workingFolder, QString::fromLatin1(name)));
+    QCryptographicHash digest(QCryptographicHash::Sha256);
 
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
     received.status = FileOutcome::Status::Incomplete;
+    bool allSound = true;
     for (int block = 1;; ++block) {
         PutReadBlockRequest(quint8(fileNumber), quint16(block));
         SendFrame(link, CommandReadBlock, 5);
@@ -181,11 +240,18 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         if (answer.isEmpty())
             link.EndExchange();
         const BlockReadReply reply = JudgeBlockReadReply(answer);
+        if (!answer.isEmpty() && !reply.sound) {
+            ++received.unsoundReplies;
+            allSound = false;
+        }
         if (reply.status == BlockReadStatus::NoSuchBlock) {
             // "F" to the first block: the scale has no such file. After the last block of a
             // file whose count the scale did not give, it ends the file. Anywhere else the file
-            // stops short of the blocks it announced.
-            if (block == 1)
+            // stops short of the blocks it announced. An "F" that is no sound frame may be line
+            // noise or a reply meant for another request: it proves nothing.
+            if (!reply.sound)
+                received.reason = QStringLiteral("a broken reply");
+            else if (block == 1)
                 received.status = FileOutcome::Status::Absent;
             else if (received.blockCount == 0)
                 received.status = FileOutcome::Status::Received;
@@ -194,18 +260,27 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         // A missing or broken reply, one for another file or block, or a block count that
         // changed while the file was read (the scale went on writing it): what came so far is
         // kept, and the file is incomplete.
-        if (!reply.Answers(fileNumber, block))
+        if (!reply.Answers(fileNumber, block)) {
+            received.reason = answer.isEmpty()
+                                  ? QStringLiteral("no reply within %1 ms").arg(waitMs)
+                                  : QStringLiteral("a reply that is no block %1").arg(block);
             break;
+        }
         if (block == 1)
             received.blockCount = reply.blockCount;
-        else if (reply.blockCount != received.blockCount)
+        else if (reply.blockCount != received.blockCount) {
+            received.reason = QStringLiteral("the block count changed");
             break;
+        }
         // A block without data before the last would leave a hole that shifts every record
         // after it.
-        if (reply.data.isEmpty() && block != received.blockCount)
+        if (reply.data.isEmpty() && block != received.blockCount) {
+            received.reason = QStringLiteral("an empty block");
             break;
+        }
         bar.SetTotalParts(reply.blockCount);
         file.Write(reply.data.constData(), size_t(reply.data.size()));
+        digest.addData(reply.data);
         received.bytes += reply.data.size();
         received.blocks = block;
         bar.AddPartsComplete(1);
@@ -216,10 +291,20 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         }
         // A scale that never ends a file of unknown length stops at the last block number there
         // is; the file cannot be known to be whole.
-        if (block == 0xFFFF)
+        if (block == 0xFFFF) {
+            received.reason = QStringLiteral("no end after block 65535");
             break;
+        }
+        // A stop takes effect between blocks: what came is kept, and the file is incomplete.
+        if (run.view.StopRequested()) {
+            received.reason = QStringLiteral("stopped");
+            break;
+        }
     }
     file.Commit();
+    received.verified = received.status != FileOutcome::Status::Incomplete && allSound;
+    received.savedName = QFileInfo(file.FinalPath()).fileName();
+    received.digest = digest.result();
 }
 
 void DownloadJob(JobRun& run) {

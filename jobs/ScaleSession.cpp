@@ -99,6 +99,7 @@ void ServeScale(JobRun& run,
     std::optional<ScaleConnection> connection = ConnectScale(run, scale, outcome.error);
     if (!connection)
         return;
+    connection->index = outcome.scaleIndex;
     outcome.reached = true;
     const ClosingMessage closing = work(run, *connection, outcome);
     connection->link->Close();
@@ -111,12 +112,13 @@ void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work
         ServeAtOnce(run, job, work);
         return;
     }
-    for (const ScaleEntry& scale : run.scales) {
+    for (qsizetype index = 0; index < run.scales.size(); ++index) {
+        const ScaleEntry& scale = run.scales[index];
         if (run.view.StopRequested())
             return;
         if (!scale.ticked)
             continue;
-        ScaleOutcome outcome = ScaleOutcome::Unserved(job, scale.item);
+        ScaleOutcome outcome = ScaleOutcome::Unserved(job, scale.item, int(index));
         // Recorded also when the work ends with an error, so the run can tell what came of it.
         const auto record = qScopeGuard([&] { run.outcomes << outcome; });
         ServeScale(run, scale, work, outcome);

@@ -34,6 +34,7 @@ struct ScaleConnection {
     const ScaleEntry& scale;
     const LinkPace& pace;
     std::unique_ptr<ScaleLink> link;
+    int index = -1;  // the scale's place in the list
 };
 
 // Shows "Подключение к весам: ", opens the scale's link and the exchange with command 128. On

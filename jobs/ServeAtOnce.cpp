@@ -1,13 +1,15 @@
 #include "jobs/ServeAtOnce.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,10 +39,29 @@ private:
     CountingBar bar_;
 };
 
+// What tells one scale apart from another, however the list spells it: two spellings of one
+// address ("127.0.1.1", "127.000.001.001") or two names of one serial device are one scale,
+// which two workers must never serve at once.
+QString ScaleIdentity(const ScaleEntry& scale) {
+    if (!scale.IsSerial()) {
+        // Parsed as the connection parses it.
+        const QHostAddress address(scale.Host());
+        return address.isNull() ? QStringLiteral("host:") + scale.Host().toLower()
+                                : QStringLiteral("ip:") + address.toString();
+    }
+    const int port = scale.PortNumber();
+    const QString device = port != 0 ? PortDevice(port) : QString();
+    if (device.isEmpty())
+        return QStringLiteral("item:") + scale.item;
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return QStringLiteral("device:") + (canonical.isEmpty() ? device : canonical);
+}
+
 // One ticked scale's place in the job. A worker writes it; the job's thread reads it once
 // its `done` flag is set (release, acquire).
 struct Slot {
     const ScaleEntry* scale = nullptr;
+    int index = -1;  // in the list
     QString folder;  // where its files are received; empty when the job writes none
     bool served = false;
     ScaleOutcome outcome;
@@ -52,11 +73,13 @@ struct Slot {
 
 void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     std::vector<Slot> slots;
-    for (const ScaleEntry& scale : run.scales) {
+    for (qsizetype index = 0; index < run.scales.size(); ++index) {
+        const ScaleEntry& scale = run.scales[index];
         if (scale.ticked) {
             Slot slot;
             slot.scale = &scale;
-            slot.outcome = ScaleOutcome::Unserved(job, scale.item);
+            slot.index = int(index);
+            slot.outcome = ScaleOutcome::Unserved(job, scale.item, int(index));
             slots.push_back(std::move(slot));
         }
     }
@@ -71,15 +94,30 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                                                     QLatin1String(TemporarySuffix));
             QDir(slots[size_t(i)].folder).removeRecursively();
             if (!QDir().mkpath(slots[size_t(i)].folder))
-                throw FileError::FromText(QStringLiteral("Cannot create the folder \"%1\"")
-                                              .arg(slots[size_t(i)].folder));
+                throw FileError::FromText(
+                    QStringLiteral("Cannot create the folder \"%1\"").arg(slots[size_t(i)].folder));
         }
     }
 
     std::vector<std::atomic_bool> done(slots.size());
     std::atomic_bool stop{false};
-    // One turn per serial port: two items on one port are never served at once.
-    std::array<std::mutex, PortCount + 1> serialPorts;
+    // The items of one scale (one address, one serial device) are served by one worker, one
+    // after another in list order, as a run one after another serves them: two items on one
+    // port take turns, and a scale listed twice never gets two uploads at once.
+    std::vector<std::vector<size_t>> groups;
+    {
+        QHash<QString, size_t> groupOf;
+        for (size_t index = 0; index < slots.size(); ++index) {
+            const QString identity = ScaleIdentity(*slots[index].scale);
+            const auto found = groupOf.constFind(identity);
+            if (found != groupOf.cend()) {
+                groups[*found].push_back(index);
+            } else {
+                groupOf.insert(identity, groups.size());
+                groups.push_back({index});
+            }
+        }
+    }
     // Each serial scale opens a port of its own; the process's port must not hold one of them.
     if (std::any_of(slots.cbegin(), slots.cend(),
                     [](const Slot& slot) { return slot.scale->IsSerial(); }))
@@ -88,35 +126,32 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     const QString state = JobState(job);
     run.view.ShowScalesServed(state, 0, total, nullptr);
 
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::min(run.parallel, total));
-    for (Slot& slot : slots) {
-        const int index = int(&slot - slots.data());
-        pool.start([&, index] {
-            Slot& mine = slots[size_t(index)];
-            if (!stop.load(std::memory_order_acquire)) {
-                WorkerView view(run.view, stop);
-                JobRun scaleRun(mine.folder.isEmpty() ? run.workingFolder : mine.folder,
-                                run.settings, view);
-                scaleRun.plan = run.plan;
-                scaleRun.scalePort = run.scalePort;
-                scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
-                scaleRun.ownSerialPort = true;
-                // A name that is no port (0) takes its turn too; it opens nothing.
-                std::unique_lock<std::mutex> port(serialPorts[size_t(mine.scale->PortNumber())],
-                                                  std::defer_lock);
-                if (mine.scale->IsSerial())
-                    port.lock();
-                mine.served = true;
-                try {
-                    ServeScale(scaleRun, *mine.scale, work, mine.outcome);
-                } catch (...) {
-                    mine.error = std::current_exception();
-                    stop.store(true, std::memory_order_release);
-                }
-                mine.conversionError = scaleRun.conversionError;
+    const auto serve = [&](Slot& mine) {
+        if (!stop.load(std::memory_order_acquire)) {
+            WorkerView view(run.view, stop);
+            JobRun scaleRun(mine.folder.isEmpty() ? run.workingFolder : mine.folder, run.settings,
+                            view);
+            scaleRun.plan = run.plan;
+            scaleRun.scalePort = run.scalePort;
+            scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
+            scaleRun.ownSerialPort = true;
+            mine.served = true;
+            try {
+                ServeScale(scaleRun, *mine.scale, work, mine.outcome);
+            } catch (...) {
+                mine.error = std::current_exception();
+                stop.store(true, std::memory_order_release);
             }
-            done[size_t(index)].store(true, std::memory_order_release);
+            mine.conversionError = scaleRun.conversionError;
+        }
+        done[size_t(&mine - slots.data())].store(true, std::memory_order_release);
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::min(run.parallel, int(groups.size())));
+    for (const std::vector<size_t>& group : groups) {
+        pool.start([&, group] {
+            for (const size_t index : group)
+                serve(slots[index]);
         });
     }
 
@@ -140,13 +175,25 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     }
     pool.waitForDone();
 
+    // A scale's files were received into its own folder; what is told of them names the place
+    // they end up in.
+    const auto finalPaths = [&](const Slot& slot, QString text) {
+        if (!slot.folder.isEmpty())
+            text.replace(slot.folder, run.workingFolder);
+        return text;
+    };
     std::exception_ptr firstError;
     for (Slot& slot : slots) {
         if (!slot.served)
             continue;
+        for (FileOutcome& file : slot.outcome.files)
+            file.error = finalPaths(slot, file.error);
         run.outcomes << slot.outcome;
-        if (slot.conversionError && !run.conversionError)
-            run.conversionError = slot.conversionError;
+        if (slot.conversionError && !run.conversionError) {
+            RunError moved(slot.conversionError->bytes());
+            moved.SetContext(finalPaths(slot, slot.conversionError->Context()));
+            run.conversionError = moved;
+        }
         if (slot.error && !firstError)
             firstError = slot.error;
     }

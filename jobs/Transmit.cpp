@@ -5,11 +5,11 @@
 
 #include "data/ProductRecord.h"
 #include "data/WorkingFiles.h"
+#include "jobs/ScaleSession.h"
 #include "protocol/RequestBuffer.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleReply.h"
-#include "jobs/ScaleSession.h"
 
 namespace tarvonix {
 namespace {
@@ -17,7 +17,6 @@ namespace {
 constexpr qint64 BlockSize = 1024;
 constexpr qint64 MaxBlocks = 65535;  // the block fields are 16-bit
 constexpr qsizetype MaxRecordInFrame = MaxParameterCount - 7;
-
 
 // Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last.
 BlockVerdict SendJudged(JobRun& run, ScaleLink& link, qsizetype parameterCount, int sends) {
@@ -61,41 +60,60 @@ RecordScan ScanRecords(const QByteArray& bytes) {
 // What came of one uploaded file, with its size and whole records.
 void NoteFile(const JobRun& run, ScaleOutcome& outcome, int kind, int result) {
     const QString path = WorkingFilePath(run.workingFolder, UploadFileName(kind));
-    FileOutcome file(kind, result == UploadAccepted ? FileOutcome::Status::Sent
-                                                    : FileOutcome::Status::Failed);
+    FileOutcome file(
+        kind, result == UploadAccepted ? FileOutcome::Status::Sent : FileOutcome::Status::Failed);
     file.bytes = QFileInfo(path).size();
     file.records = CountWholeRecords(path);
     if (result == UploadRefused)
         file.error = QStringLiteral("refused by the scale");
+    else if (result == UploadWrongReply)
+        file.error = QStringLiteral(
+            "a block was answered with something other than its "
+            "acknowledgement");
     else if (result != UploadAccepted)
         file.error = QStringLiteral("no usable reply");
     outcome.files << file;
 }
 
-// Sends the files that exist and returns the verdict shown for the scale. A stop asked for ends
-// the upload after the file under way.
+// Sends the files that exist and returns the verdict shown for the scale: as the products files
+// decide it, but never success when any file fell short. A stop asked for ends the upload after
+// the file under way; a link that ended leaves the files after it not attempted.
 ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcome& outcome) {
     const LinkPace& pace = connection.pace;
     ScaleLink& link = *connection.link;
     ShowJobStart(run, ScaleOutcome::Job::Upload, connection);
     int verdict = pace.initialVerdict;
-    if (WorkingFileExists(run.workingFolder, WorkingFile::Products)) {
-        verdict = UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,
-                               true);
-        NoteFile(run, outcome, ProductsFile, verdict);
-    }
-    if (!run.view.StopRequested() &&
-        WorkingFileExists(run.workingFolder, WorkingFile::ProductAdditions)) {
-        verdict = UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends);
-        NoteFile(run, outcome, ProductAdditionsFile, verdict);
-    }
-    if (!run.view.StopRequested() && WorkingFileExists(run.workingFolder, WorkingFile::Texts)) {
-        const int texts = UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, false);
-        // A serial line's replies to the texts are not judged.
-        NoteFile(run, outcome, TextsFile, pace.textsNeedReply ? texts : UploadAccepted);
-        if (pace.textsNeedReply && verdict == UploadAccepted)
-            verdict = texts;
-    }
+    int shortfall = UploadAccepted;
+    const auto upload = [&](const QString& name, int kind, const auto& send) {
+        if (run.view.StopRequested() || !WorkingFileExists(run.workingFolder, name))
+            return;
+        if (link.IsBroken()) {
+            FileOutcome file(kind, FileOutcome::Status::NotAttempted);
+            file.reason = LinkEndedReason;
+            outcome.files << file;
+            if (shortfall == UploadAccepted)
+                shortfall = UploadNoReply;
+            return;
+        }
+        const int result = send();
+        NoteFile(run, outcome, kind, result);
+        if (kind != TextsFile)
+            verdict = result;
+        if (result != UploadAccepted && shortfall == UploadAccepted)
+            shortfall = result;
+    };
+    upload(WorkingFile::Products, ProductsFile, [&] {
+        return UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,
+                            true);
+    });
+    upload(WorkingFile::ProductAdditions, ProductAdditionsFile, [&] {
+        return UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends);
+    });
+    upload(WorkingFile::Texts, TextsFile, [&] {
+        return UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, pace.textsNeedReply);
+    });
+    if (verdict == UploadAccepted)
+        verdict = shortfall;
     outcome.uploadVerdict = verdict;
     return {verdict > 0 ? QStringLiteral("Ошибка передачи данных")
                         : QStringLiteral("Выгрузка завершена успешно"),
@@ -109,7 +127,7 @@ int UploadBlocks(JobRun& run,
                  const QString& fileName,
                  quint8 fileNumber,
                  int sends,
-                 bool judged) {
+                 bool replyRequired) {
     QFile file(WorkingFilePath(run.workingFolder, fileName));
     if (!file.open(QIODevice::ReadOnly))
         return UploadNoReply;
@@ -121,23 +139,19 @@ int UploadBlocks(JobRun& run,
     if (blocks > MaxBlocks)
         return Failed(run, UploadNoReply);
 
-    bool unanswered = false;
     for (qint64 block = 1; !file.atEnd(); ++block) {
         const QByteArray data = file.read(BlockSize);
         if (data.isEmpty())
             return Failed(run, UploadNoReply);  // the file shrank or cannot be read
         const qsizetype n = PutWriteBlockRequest(fileNumber, quint16(blocks), quint16(block),
                                                  quint16(data.size()), data);
-        if (judged) {
-            const BlockVerdict verdict = SendJudged(run, link, n, sends);
-            if (verdict != BlockVerdict::Accepted)
-                return Failed(run, int(verdict));
-        } else if (Exchange(run, link, CommandWriteBlock, n).isEmpty()) {
-            unanswered = true;  // what the reply says is not looked at, but one must come
-        }
+        const BlockVerdict verdict = SendJudged(run, link, n, sends);
+        if (verdict != BlockVerdict::Accepted &&
+            (replyRequired || verdict != BlockVerdict::NoReply))
+            return Failed(run, int(verdict));
         bar.AddPartsComplete(1);
     }
-    return unanswered ? UploadNoReply : UploadAccepted;
+    return UploadAccepted;
 }
 
 int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends) {

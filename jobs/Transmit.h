@@ -15,20 +15,26 @@ void UploadJob(JobRun& run);
 // The working file the upload sends as scale file `kind`; empty for a kind it does not send.
 QString UploadFileName(int kind);
 
-// Results of a products file: 0 every frame accepted, 1 a frame refused, 2 no usable reply (or a
-// file that cannot be sent: a record cut short, more blocks than the block field holds).
-enum UploadResult { UploadAccepted = 0, UploadRefused = 1, UploadNoReply = 2 };
+// Results of an uploaded file: 0 every frame acknowledged, 1 a frame refused, 2 no usable reply
+// (or a file that cannot be sent: a record cut short, more blocks than the block field holds),
+// 3 a frame answered with anything but the acknowledgement.
+enum UploadResult {
+    UploadAccepted = 0,
+    UploadRefused = 1,
+    UploadNoReply = 2,
+    UploadWrongReply = 3,
+};
 
 // The two ways a file goes into a scale, over any link: 1024-byte blocks (files 1 and 5), or one
 // products record per frame (file 101). `sends` is how often a frame is sent while its reply
-// has fewer than 6 bytes; `judged` whether replies are looked at (when not, the result is 2 if
-// a frame got no reply at all, else 0).
+// has fewer than 6 bytes. Every reply that comes must acknowledge its frame; `replyRequired`
+// says whether a frame without any reply fails the file (a serial line's texts are not asked).
 int UploadBlocks(JobRun& run,
                  ScaleLink& link,
                  const QString& fileName,
                  quint8 fileNumber,
                  int sends,
-                 bool judged);
+                 bool replyRequired);
 int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends);
 
 }  // namespace tarvonix

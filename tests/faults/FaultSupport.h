@@ -8,14 +8,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "../jobs/JobSupport.h"
-#include "support/Products.h"
 #include "data/RunError.h"
 #include "jobs/Receive.h"
-#include "protocol/ScaleExchange.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
+#include "protocol/ScaleExchange.h"
+#include "support/Products.h"
 
 namespace tarvonix::test {
 
@@ -147,8 +148,18 @@ inline QByteArray RunOp(Op op, JobRun& run) {
 
 // What a run of one operation on one scale should come to.
 struct Expected {
-    int verdict = 0;  // uploads: 0 done, 1 refused, 2 no usable reply
+    Expected(int verdictOf = 0, int usableOf = 0) : verdict(verdictOf), usable(usableOf) {}
+
+    int verdict = 0;  // uploads: 0 done, 1 refused, 2 no usable reply, 3 not acknowledged
     int usable = 0;   // downloads: blocks received; erase: kinds whose 129 was answered
+    // Downloads: the state of a file short of its blocks; erase: of the kind whose 129 got no
+    // reply. The items after a link that ended are not attempted.
+    std::optional<FileOutcome::Status> atLost;
+    // The scale closed the connection: whether the program noticed before the lost item is a
+    // race, so that item may also be not attempted.
+    bool racy = false;
+    bool verified = true;  // downloads: every reply a sound frame
+    bool refused = false;  // erase: the scale answered each 129 with "C"
 };
 
 // The messages of one scale that was reached.
@@ -164,16 +175,11 @@ inline QList<Step> ExpectedSteps(Op op,
                                            : QStringLiteral("Выгрузка завершена успешно"),
                       2000};
     } else if (IsDownload(op)) {
+        // Every scale here has the file: nothing that arrived is no "not found", which only the
+        // scale's own sound "F" may bring.
         steps << Step{QStringLiteral("Получение данных от весов: ") + item, pace.stepPause};
-        if (bytes == 0) {
-            steps << Step{
-                op == Op::DownloadProducts ? QStringLiteral("База товаров в весах не найдена")
-                : op == Op::DownloadSales ? QStringLiteral("Файл транзакций в весах не найден")
-                                          : QStringLiteral("Файл в весах не найден"),
-                1000};
-        } else {
+        if (bytes > 0)
             steps << Step{QStringLiteral("Получение данных завершено"), 1000};
-        }
     } else {
         steps << Step{QStringLiteral("Стирание файлов в весах: ") + item, pace.stepPause}
               << Step{QStringLiteral("Стирание файлов завершено"), 1000};
@@ -196,10 +202,8 @@ inline void ExpectServed(Op op,
     const QDir working(run.workingFolder);
     const qint64 bytes = std::min<qint64>(qint64(expected.usable) * BlockSize, scaleFile.size());
     EXPECT_TRUE(outcome.reached);
-    // Products cut inside a record cannot be converted to their end; that error ends the run
-    // once the job is over.
-    const bool cut = op == Op::DownloadProducts && bytes % 53 != 0;
-    EXPECT_EQ(error, cut ? QByteArray(ReadBeyondEndOfFile) : QByteArray());
+    // Products cut inside a record are converted up to the last whole one: no error.
+    EXPECT_EQ(error, QByteArray());
     EXPECT_EQ(steps, ExpectedSteps(op, outcome.item, expected, bytes, pace));
     if (IsUpload(op)) {
         EXPECT_EQ(outcome.uploadVerdict, expected.verdict);
@@ -209,23 +213,31 @@ inline void ExpectServed(Op op,
         const FileOutcome& file = outcome.files[0];
         EXPECT_EQ(file.bytes, bytes);
         // Only a file of which every block arrived is received; the rest is incomplete, also
-        // when nothing came, and says how far it got.
-        EXPECT_EQ(file.status, expected.usable == Frames ? FileOutcome::Status::Received
-                                                         : FileOutcome::Status::Incomplete);
+        // when nothing came, and says how far it got, or was not attempted at all.
+        if (expected.usable == Frames) {
+            EXPECT_EQ(file.status, FileOutcome::Status::Received);
+            EXPECT_EQ(file.verified, expected.verified);
+        } else {
+            const FileOutcome::Status atLost =
+                expected.atLost.value_or(FileOutcome::Status::Incomplete);
+            EXPECT_TRUE(file.status == atLost ||
+                        (expected.racy && file.status == FileOutcome::Status::NotAttempted))
+                << file.Text().toStdString();
+            EXPECT_FALSE(file.verified);
+        }
         EXPECT_EQ(file.blocks, expected.usable);
         EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
-        // The file's error says where in the file the fault is, then the error itself.
-        if (error.isEmpty())
-            EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
-        else
-            EXPECT_TRUE(file.error.endsWith(QStringLiteral(": ") + QString::fromUtf8(error)))
-                << file.error.toStdString();
+        EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
         EXPECT_EQ(file.Saved(), expected.usable == Frames);
         // The received file holds exactly the blocks that arrived.
         QString received = ScaleFileOf(op);
         if (op == Op::DownloadSales && bytes > 0)
             received = QStringLiteral("Transact") + suffix + QStringLiteral(".dat");
-        EXPECT_EQ(ReadFile(working.filePath(received)), scaleFile.left(bytes));
+        // A file never asked for is not made at all.
+        if (file.status == FileOutcome::Status::NotAttempted)
+            EXPECT_FALSE(QFile::exists(working.filePath(received)));
+        else
+            EXPECT_EQ(ReadFile(working.filePath(received)), scaleFile.left(bytes));
         // A CSV is made only of what arrived, and holds whole lines.
         QString csv;
         if (op == Op::DownloadProducts)
@@ -244,26 +256,38 @@ inline void ExpectServed(Op op,
             }
         }
     } else {
+        // The kinds answered are erased (or refused), the one whose reply did not come is
+        // unanswered, and those after a link that ended were not attempted.
         ASSERT_EQ(outcome.files.size(), EraseKinds.size());
         for (int i = 0; i < EraseKinds.size(); ++i) {
-            EXPECT_EQ(outcome.files[i].kind, EraseKinds[i]);
-            EXPECT_EQ(outcome.files[i].status, i < expected.usable
-                                                   ? FileOutcome::Status::Erased
-                                                   : FileOutcome::Status::Unanswered)
-                << "kind " << EraseKinds[i];
+            const FileOutcome& file = outcome.files[i];
+            EXPECT_EQ(file.kind, EraseKinds[i]);
+            const FileOutcome::Status atLost =
+                expected.atLost.value_or(FileOutcome::Status::Unanswered);
+            if (i < expected.usable)
+                EXPECT_EQ(file.status, expected.refused ? FileOutcome::Status::Refused
+                                                        : FileOutcome::Status::Erased)
+                    << "kind " << EraseKinds[i];
+            else if (i == expected.usable)
+                EXPECT_TRUE(file.status == atLost ||
+                            (expected.racy && file.status == FileOutcome::Status::NotAttempted))
+                    << "kind " << EraseKinds[i] << ": " << file.Text().toStdString();
+            else
+                EXPECT_EQ(file.status, FileOutcome::Status::NotAttempted)
+                    << "kind " << EraseKinds[i];
         }
     }
 }
 
 // Erases the kind a download read, as a run with the matching ERASE does, and checks that the
-// scale lost its file only when the file had arrived whole: otherwise the erase is withheld and
-// no erase command reaches the scale.
+// scale lost its file only when the file had arrived whole and verified: otherwise the erase is
+// withheld and no erase command reaches the scale.
 inline void ExpectEraseFollowsDownload(Op op,
                                        JobRun& run,
                                        Scale& scale,
                                        const QByteArray& scaleFile) {
     const int kind = DownloadKind(op);
-    const bool whole = run.outcomes[0].files[0].Saved();
+    const bool whole = run.outcomes[0].files[0].Saved() && run.outcomes[0].files[0].verified;
     run.plan.eraseKinds = {kind};
     EraseJob(run);
     const QString file = scale.File(ScaleFileOf(op));
@@ -283,13 +307,9 @@ inline void ExpectEraseFollowsDownload(Op op,
     if (run.outcomes[1].reached) {
         ASSERT_EQ(run.outcomes[1].files.size(), 1);
         EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Kept);
+        EXPECT_FALSE(run.outcomes[1].files[0].reason.isEmpty());
         EXPECT_TRUE(run.outcomes[1].Shortfall());
     }
-}
-
-// The bar of a judged products file is hidden when the file failed.
-inline bool JudgedUpload(Op op) {
-    return op == Op::UploadProducts || op == Op::UploadAdditions;
 }
 
 }  // namespace tarvonix::test

@@ -18,12 +18,15 @@
 //   HugeLine            one products row of 100 MB              WRITE 1             2: "Range check
 //                                                                                   error" at 64
 //                                                                                   KiB
-//   SignalMidDownload   SIGTERM while 5000 sales are read       READ 8, ERASE 8     1: the file
-//   under
-//                                                                                   way ends, no
-//                                                                                   erase, the log
-//                                                                                   says why
-//   SecondSignal        SIGTERM twice in the same place         READ 8, ERASE 8     killed: no file
+//   SignalMidDownload   SIGTERM while 50000 sales are read      READ 8, ERASE 8     1: the file
+//                                                                                   under way ends
+//                                                                                   at the next
+//                                                                                   block, what
+//                                                                                   came is kept,
+//                                                                                   no erase, the
+//                                                                                   log says why
+//   SecondSignal        SIGTERM, then SIGINT, in that place         READ 8, ERASE 8     killed: no
+//   file
 //                                                                                   under a final
 //                                                                                   name is partial
 //   SignalAtThePrompt   SIGTERM while the terminal is asked     READ 8              3: nothing
@@ -97,12 +100,14 @@ void SalesKept(const ProgramFolder&, Scale& scale, const TerminalRun&, const QBy
         EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81")));
 }
 
+// A second signal follows the first at once, and is another one: two of the same kind that are
+// pending together are delivered once. The first stop ends the reception within a block, so a
+// second that came later might find the run past the file.
 void SignalAfterTenBlocks(TerminalRun& run, Scale& scale, int signals) {
     ASSERT_TRUE(AwaitBlockRequests(scale, 10));
-    for (int i = 0; i < signals; ++i) {
-        ::kill(pid_t(run.Pid()), SIGTERM);
-        QThread::msleep(20);
-    }
+    ::kill(pid_t(run.Pid()), SIGTERM);
+    if (signals > 1)
+        ::kill(pid_t(run.Pid()), SIGINT);
 }
 
 const Row Rows[] = {
@@ -169,20 +174,29 @@ const Row Rows[] = {
          EXPECT_TRUE(scale.Requests().isEmpty());
          EXPECT_TRUE(Temporaries(folder).isEmpty());
      }},
-    {"SignalMidDownload", "--sales 5000 --delay 20", "READ 8 0 ERASE 8 0", 1,
-     // 245 blocks of 20 ms and more, then the pauses.
-     245 * 20 + 2 * 1200, ListOneScale,
+    // 50,000 sales are 2442 blocks, about 50 s at 20 ms each: a stop must not wait for them.
+    {"SignalMidDownload", "--sales 50000 --delay 20", "READ 8 0 ERASE 8 0", 1,
+     // Ten blocks, the block under way, then the pauses.
+     11 * 20 + 2 * 1200, ListOneScale,
      [](TerminalRun& run, Scale& scale) { SignalAfterTenBlocks(run, scale, 1); },
      [](const ProgramFolder& folder,
         Scale& scale,
         const TerminalRun& run,
         const QByteArray& sales) {
          SalesKept(folder, scale, run, sales);
-         // The file under way was read to its end and saved.
+         // The reception stopped between blocks: what came is kept, in whole blocks, and
+         // converted into whole rows.
          const QString name = QStringLiteral("Transact") + scale.Address();
-         EXPECT_EQ(folder.Read(name + QStringLiteral(".dat")), sales);
+         const QByteArray kept = folder.Read(name + QStringLiteral(".dat"));
+         EXPECT_GE(kept.size(), 10 * 1024);
+         EXPECT_LT(kept.size(), sales.size());
+         EXPECT_EQ(kept.size() % 1024, 0);
+         EXPECT_TRUE(sales.startsWith(kept));
          EXPECT_EQ(folder.Read(name + QStringLiteral(".csv")).count("\r\n"),
-                   1 + sales.size() / SaleSize);
+                   1 + kept.size() / SaleSize);
+         // Said at once, with how to end it at once.
+         EXPECT_TRUE(run.Output().contains(QStringLiteral("A second signal ends the program")))
+             << run.Output().toStdString();
          const QStringList log = folder.LogLines(QStringLiteral("Tv.log"));
          ASSERT_FALSE(log.isEmpty());
          EXPECT_EQ(log.last(), QStringLiteral("Stopped By SIGTERM"));

@@ -10,7 +10,9 @@
 //                                                                          the second scale's
 //   DroppedConnection     --drop-after 1     ERASE 1, ERASE 8              exit 1: the first
 //                         (after 128)                                      scale's kinds are not
-//                                                                          erased; the second's are
+//                                                                          erased (8 not even
+//                                                                          attempted); the
+//                                                                          second's are
 //   SalesCutShort         --silent-after 4   READ 8, ERASE 8               exit 1: the first
 //                         (block 3 of 5)                                   scale's sales are
 //                                                                          incomplete and kept in
@@ -24,6 +26,7 @@
 
 #include <signal.h>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <thread>
 
@@ -134,8 +137,12 @@ TEST(ProgramFaults, DroppedConnection) {
     EXPECT_TRUE(QFile::exists(dropping.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
+    // The closed connection is noticed at the reply to kind 1 or before it; kind 8 is never sent.
     EXPECT_TRUE(result.output.contains(
-        Item(dropping) + QStringLiteral(": erase file 1 unanswered, file 8 unanswered")))
+        QRegularExpression(QRegularExpression::escape(Item(dropping)) +
+                           QStringLiteral(": erase file 1 (unanswered|not attempted: the link to "
+                                          "the scale ended), file 8 not attempted: the link to "
+                                          "the scale ended\n"))))
         << result.output.toStdString();
     EXPECT_TRUE(result.output.contains(Item(sound) +
                                        QStringLiteral(": erase file 1 erased, file 8 erased")));

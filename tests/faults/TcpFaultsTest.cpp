@@ -17,36 +17,43 @@
 //   Garbage  --garbage-after k-1   seeded random bytes from k on, as long as the right reply
 //   Refuse   --refuse FILE:n       frame k refused with "C": the uploads' frames and the date
 //                                  (not k = open: the scale answers 128 whatever happens)
+//   AnswerF  --refuse FILE:n --refuse-code 46   uploads only: frame k answered "F"
 //   Misnumber --misnumber-after k-1 downloads only: the reply to block request k names the
 //                                  next block, a sound frame that answers another request
+//   BadCrc   --bad-crc-after k-1   every reply from k on with a wrong CRC, otherwise right
 // and, since they touch every reply, once per operation with k the open command:
 //   Split    --split --split-gap g every reply in two pieces g ms apart, for g 50, 300 and 1500:
 //                                  the pieces of a frame may come at any time within the reply
 //                                  bound, so each reply is whole
 //   Delay    --delay 2500          every reply 500 ms after the 2000 ms wait has run out
+//   RefuseErase --refuse-erase     erase only: every 129 answered "C"
 //
 // Expected. "Lost" is the first request left without a reply: k for Silent and Drop, the open
 // command for Delay. Nothing is sent after it: a wait that runs out ends the connection, since a
 // reply that came late would be taken for the next request's; a closed connection is noticed at
-// once. So a run costs one wait of 2000 ms at most (Silent, Delay) and none otherwise.
-//   Uploads of products and additions: verdict 0 ("Выгрузка завершена успешно") when all three
-//     frames were answered (Garbage too: random bytes are not "C" with this seed), 1 when one
-//     was refused, 2 ("Ошибка передачи данных") when one went unanswered; nothing is sent
-//     after a refused frame, and the bar is hidden when the file failed.
-//   Upload of messages: its replies are not judged (a refusal goes unnoticed), but an unanswered
-//     frame makes the verdict 2.
+// once. So a run costs one wait of 2000 ms at most (Silent, Delay) and none otherwise. The items
+// of the scale after the link ended are "not attempted"; so is an item whose turn came after the
+// open command (or the date before the sales) was lost. Whether a connection the scale closed is
+// noticed before the next item or at its reply is a race: that item may be either.
+//   Uploads: every block must be acknowledged (82 hex). Verdict 0 ("Выгрузка завершена успешно")
+//     when all three frames were, 1 when one was refused ("C"), 2 ("Ошибка передачи данных")
+//     when one went unanswered, 3 when one was answered with anything else ("F", random
+//     bytes); nothing is sent after such a frame, and the bar is hidden when the file failed.
+//     The CRC of the replies is not looked at.
 //   Downloads: the blocks before the first one without a usable reply arrive (Garbage: a random
 //     reply is no block; Misnumber: a block that was not asked for; the reply to the date is
 //     not judged); the file is received only when all three did, otherwise it is incomplete
 //     ("n of 3 blocks"); the received file holds exactly them, the CSV is made of them and ends
-//     with a whole line; the message is the "not found"
-//     one of its kind when nothing arrived, "Получение данных завершено" otherwise. Products
-//     cut inside a record (1024 or 2048 of 2968 bytes) keep the rows before the cut and end the
-//     job with "Read beyond end of file" once the scale has been served; sales keep whole sales.
-//     The matching erase that follows erases the file only when it was received whole; else it
-//     is withheld ("kept"): no erase command reaches the scale and its file is unchanged.
-//   Erase: the kinds before the lost request are erased, the rest recorded as missing;
-//     "Стирание файлов завершено" either way, as for every scale reached.
+//     with a whole line; "Получение данных завершено" when anything arrived, and no "not found"
+//     (the scale never said it lacks the file). Products cut inside a record (1024 or 2048 of
+//     2968 bytes) are converted up to the last whole record; sales keep whole sales. Replies
+//     with a wrong CRC are kept, but the file is not verified.
+//     The matching erase that follows erases the file only when it was received whole and
+//     verified; else it is withheld ("kept"): no erase command reaches the scale and its file is
+//     unchanged.
+//   Erase: the kinds before the lost request are erased (refused, with "C"), the lost one is
+//     unanswered, those after it not attempted; "Стирание файлов завершено" either way, as for
+//     every scale reached.
 //
 // Two scales (TwoScales): the first fails in each way (k = request 3) through the upload,
 // the download and the erase; the second is served in full. Refused TCP connections (--no-tcp)
@@ -64,11 +71,22 @@ using namespace tarvonix::test;
 
 namespace {
 
-enum class Fault { Silent, Drop, Garbage, Refuse, Split, Delay, Misnumber };
+enum class Fault {
+    Silent,
+    Drop,
+    Garbage,
+    Refuse,
+    Split,
+    Delay,
+    Misnumber,
+    BadCrc,
+    AnswerF,
+    RefuseErase
+};
 
 const char* FaultName(Fault fault) {
-    static const char* const names[] = {"Silent", "Drop",  "Garbage",  "Refuse",
-                                        "Split",  "Delay", "Misnumber"};
+    static const char* const names[] = {"Silent", "Drop",      "Garbage", "Refuse",  "Split",
+                                        "Delay",  "Misnumber", "BadCrc",  "AnswerF", "RefuseErase"};
     return names[int(fault)];
 }
 
@@ -92,14 +110,18 @@ std::vector<Case> MatrixCases() {
     for (int o = 0; o <= int(Op::Erase); ++o) {
         const Op op = Op(o);
         const int first = FirstFrameRequest(op);
-        for (const Fault fault : {Fault::Silent, Fault::Drop, Fault::Garbage}) {
+        for (const Fault fault : {Fault::Silent, Fault::Drop, Fault::Garbage, Fault::BadCrc}) {
             for (const int k : {1, first, first + 1, first + 2})
                 add(op, fault, k);
         }
         if (IsUpload(op)) {
-            for (const int k : {first, first + 1, first + 2})
+            for (const int k : {first, first + 1, first + 2}) {
                 add(op, Fault::Refuse, k);
+                add(op, Fault::AnswerF, k);
+            }
         }
+        if (op == Op::Erase)
+            add(op, Fault::RefuseErase, 1);
         if (op == Op::DownloadSales)
             add(op, Fault::Refuse, 2);
         if (IsDownload(op)) {
@@ -122,13 +144,21 @@ QStringList FaultArguments(Op op, Fault fault, int k) {
             return {QStringLiteral("--drop-after"), before};
         case Fault::Garbage:
             return {QStringLiteral("--garbage-after"), before, QStringLiteral("--seed"), Seed};
-        case Fault::Refuse: {
+        case Fault::Refuse:
+        case Fault::AnswerF: {
             if (op == Op::DownloadSales)
                 return {QStringLiteral("--refuse"), QStringLiteral("0:1")};
             const int file = op == Op::UploadProducts ? 1 : op == Op::UploadAdditions ? 101 : 5;
-            return {QStringLiteral("--refuse"),
-                    QStringLiteral("%1:%2").arg(file).arg(k - FirstFrameRequest(op) + 1)};
+            QStringList arguments{QStringLiteral("--refuse"), QStringLiteral("%1:%2").arg(file).arg(
+                                                                  k - FirstFrameRequest(op) + 1)};
+            if (fault == Fault::AnswerF)
+                arguments << QStringLiteral("--refuse-code") << QStringLiteral("46");
+            return arguments;
         }
+        case Fault::BadCrc:
+            return {QStringLiteral("--bad-crc-after"), before};
+        case Fault::RefuseErase:
+            return {QStringLiteral("--refuse-erase")};
         case Fault::Split:
             return {QStringLiteral("--split"), QStringLiteral("--split-gap"), QString::number(k)};
         case Fault::Delay:
@@ -166,16 +196,36 @@ Prediction Predict(Op op, Fault fault, int k) {
         unusable = std::max(k, first);
         p.requests = unusable;  // the reception ends there
     }
-    if (fault == Fault::Refuse && JudgedUpload(op)) {
+    // Every uploaded block must be acknowledged: a refusal, an "F" or random bytes end the file.
+    if (IsUpload(op) && (fault == Fault::Refuse || fault == Fault::AnswerF)) {
         unusable = k;
         p.requests = k;
     }
+    if (IsUpload(op) && fault == Fault::Garbage) {
+        unusable = std::max(k, first);
+        p.requests = unusable;
+    }
     const int usable = std::clamp(unusable - first, 0, Frames);
-    if (JudgedUpload(op))
-        p.expected.verdict = usable == Frames ? 0 : fault == Fault::Refuse ? 1 : 2;
-    else if (op == Op::UploadMessages)
-        p.expected.verdict = lost <= total ? 2 : 0;
+    if (IsUpload(op)) {
+        p.expected.verdict = usable == Frames         ? 0
+                             : fault == Fault::Refuse ? 1
+                             : lost <= total          ? 2
+                                                      : 3;
+    }
     p.expected.usable = usable;
+    // What the link's end leaves: the items it came before were never attempted. Over the open
+    // command (or the date that precedes the sales) nothing of the file was asked; a connection
+    // the scale closed may be noticed before the next item, or only at its reply.
+    const bool linkEnded = lost <= total;
+    const bool beforeTheItem = lost < first;
+    if (linkEnded && beforeTheItem)
+        p.expected.atLost = FileOutcome::Status::NotAttempted;
+    p.expected.racy = fault == Fault::Drop && lost == first;
+    if (op == Op::Erase && fault == Fault::Drop)
+        p.expected.racy = lost >= first;
+    // Replies with a wrong CRC are read as they come, but a file made of them is not verified.
+    p.expected.verified = fault != Fault::BadCrc;
+    p.expected.refused = fault == Fault::RefuseErase;
     return p;
 }
 
@@ -210,7 +260,7 @@ TEST_P(FaultMatrix, EndsInTimeAndSaysWhatHappened) {
     ExpectServed(c.op, run, error, view.steps, run.outcomes[0], p.expected, scaleFile,
                  scale.Address(), NetworkPace);
     EXPECT_EQ(scale.Requests().size(), p.requests);
-    if (JudgedUpload(c.op)) {
+    if (IsUpload(c.op)) {
         EXPECT_EQ(view.bar.Visible(), p.expected.verdict == 0);
     }
     if (IsDownload(c.op))
@@ -292,8 +342,9 @@ TEST_P(TwoScales, TheSecondIsServedInFull) {
     EXPECT_EQ(ReadFile(sound.File(QStringLiteral("Products.dat"))), products);
     EXPECT_EQ(ReadFile(sound.File(QStringLiteral("Text.dat"))), UploadMessagesFile());
     view.steps.clear();
-    // Products of the first scale cut inside a record raise their error after the last scale;
-    // the program would end the run there, the erase is run here all the same.
+    // A first scale that took only a part of its products holds a file that ends inside a
+    // record: read whole, it cannot be converted to its end, and that error ends the job once
+    // every scale has been served. The program would end the run there; the erase runs here.
     try {
         DownloadJob(run);
     } catch (const RunError&) {

@@ -4,13 +4,13 @@
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
-#include "support/Products.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
 #include "protocol/ScaleFileNames.h"
+#include "support/Products.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -102,7 +102,9 @@ TEST_F(NetworkJobs, UploadSendsEveryFileInBlocksAndRecords) {
     EXPECT_EQ(view.bar.TotalParts(), 1);
 }
 
-TEST_F(NetworkJobs, UploadVerdictFollowsTheLastProductsFile) {
+// The verdict follows the last products file, but is never success while a file failed: a block
+// answered with anything but its acknowledgement fails its file, the messages' blocks included.
+TEST_F(NetworkJobs, UploadVerdictFollowsTheLastProductsFileUnlessOneFailed) {
     struct Case {
         QStringList faults;
         bool products, additions, texts;
@@ -110,9 +112,25 @@ TEST_F(NetworkJobs, UploadVerdictFollowsTheLastProductsFile) {
         int result;
     };
     const Case cases[] = {
-        {{QStringLiteral("--refuse"), QStringLiteral("1:2")}, true, true, false, Ok, 0},
+        {{QStringLiteral("--refuse"), QStringLiteral("1:2")}, true, true, false, Failed, 1},
         {{QStringLiteral("--refuse"), QStringLiteral("101:1")}, true, true, false, Failed, 1},
         {{QStringLiteral("--refuse"), QStringLiteral("1:2")}, true, false, true, Failed, 1},
+        {{QStringLiteral("--refuse"), QStringLiteral("1:2"), QStringLiteral("--refuse-code"),
+          QStringLiteral("46")},
+         true,
+         false,
+         false,
+         Failed,
+         3},
+        {{QStringLiteral("--refuse"), QStringLiteral("101:1"), QStringLiteral("--refuse-code"),
+          QStringLiteral("80")},
+         false,
+         true,
+         false,
+         Failed,
+         3},
+        {{QStringLiteral("--refuse"), QStringLiteral("5:1")}, false, false, true, Failed, 1},
+        {{}, true, true, true, Ok, 0},
         {{}, false, false, true, Ok, 0},
         {{}, false, false, false, Ok, 0},
     };
@@ -134,6 +152,7 @@ TEST_F(NetworkJobs, UploadVerdictFollowsTheLastProductsFile) {
         UploadJob(caseRun);
         EXPECT_EQ(caseView.steps.last(), (Step{c.verdict, 2000})) << n;
         EXPECT_EQ(caseRun.outcomes.value(0).uploadVerdict, c.result) << n;
+        EXPECT_EQ(caseRun.outcomes.value(0).Shortfall(), c.result != 0) << n;
     }
 }
 
@@ -164,7 +183,8 @@ TEST_F(NetworkJobs, AdditionsCutShortAreNotSent) {
     WriteFile(Working(QStringLiteral("products.add")), Record(1, 60) + Record(2, 80).left(50));
     TcpLink tcp;
     ASSERT_TRUE(tcp.Connect(scale.Address()));
-    EXPECT_EQ(UploadRecords(run, tcp, WorkingFile::ProductAdditions, NetworkPace.productSends), UploadNoReply);
+    EXPECT_EQ(UploadRecords(run, tcp, WorkingFile::ProductAdditions, NetworkPace.productSends),
+              UploadNoReply);
     EXPECT_EQ(scale.Requests().size(), 1);
     EXPECT_EQ(view.bar.TotalParts(), 1);
 }
@@ -363,16 +383,31 @@ TEST(ScaleEntry, HostPortAndSuffixComeFromTheAddress) {
         QString suffix;
     };
     const Case cases[] = {
-        {{QStringLiteral("10.0.0.5"), 1, QStringLiteral("10.0.0.5 (KAV)")}, false,
-         QStringLiteral("10.0.0.5"), 0, QStringLiteral("10.0.0.5")},
-        {{QStringLiteral("10.0.0.5 x"), 1, QStringLiteral("10.0.0.5 x (KAV)")}, false,
-         QStringLiteral("10.0.0.5"), 0, QStringLiteral("10.0.0.5")},
+        {{QStringLiteral("10.0.0.5"), 1, QStringLiteral("10.0.0.5 (KAV)")},
+         false,
+         QStringLiteral("10.0.0.5"),
+         0,
+         QStringLiteral("10.0.0.5")},
+        {{QStringLiteral("10.0.0.5 x"), 1, QStringLiteral("10.0.0.5 x (KAV)")},
+         false,
+         QStringLiteral("10.0.0.5"),
+         0,
+         QStringLiteral("10.0.0.5")},
         {{QString(), 9, QString()}, false, QString(), 0, QString()},
-        {{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")}, true, QStringLiteral("COM3"),
-         3, QStringLiteral("COM3 (KAV)")},
-        {{QStringLiteral("COM"), 1, QStringLiteral("COM (KAV)")}, true, QStringLiteral("COM"), 0,
+        {{QStringLiteral("COM3"), 1, QStringLiteral("COM3 (KAV)")},
+         true,
+         QStringLiteral("COM3"),
+         3,
+         QStringLiteral("COM3 (KAV)")},
+        {{QStringLiteral("COM"), 1, QStringLiteral("COM (KAV)")},
+         true,
+         QStringLiteral("COM"),
+         0,
          QStringLiteral("COM (KAV)")},
-        {{QStringLiteral("COM0"), 1, QStringLiteral("COM0")}, true, QStringLiteral("COM0"), 0,
+        {{QStringLiteral("COM0"), 1, QStringLiteral("COM0")},
+         true,
+         QStringLiteral("COM0"),
+         0,
          QStringLiteral("COM0")},
     };
     for (const Case& c : cases) {
@@ -413,13 +448,145 @@ TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
     DownloadJob(run);
 
     ASSERT_EQ(run.outcomes.size(), 2);
-    // 128 and two blocks answered, then the connection is gone: neither file came whole.
+    // 128 and two blocks answered, then the connection is gone: the first file is incomplete,
+    // and the second was never asked for.
     EXPECT_EQ(run.outcomes[0].files[0].bytes, 2048);
     EXPECT_EQ(run.outcomes[0].files[0].status, FileOutcome::Status::Incomplete);
-    EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::Incomplete);
+    EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::NotAttempted);
+    EXPECT_EQ(run.outcomes[0].files[1].reason, LinkEndedReason);
+    // No "not found": the scale never said it has no such file.
+    EXPECT_FALSE(view.steps.contains(Step{QStringLiteral("Файл в весах не найден"), 1000}));
     EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Received);
     EXPECT_EQ(run.outcomes[1].files[0].bytes, 3000);
     EXPECT_EQ(run.outcomes[1].files[1].bytes, 100);
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(3000, 'l'));
     EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Получение данных завершено"), 1000}));
+}
+
+namespace {
+
+// Whether the scale was sent an erase command.
+bool AskedToErase(const Scale& scale) {
+    return !scale.Requests().filter(QStringLiteral("F8 55 CE 05 00 81")).isEmpty();
+}
+
+FileOutcome::Status EraseOf(const JobRun& run, int scaleIndex) {
+    for (const ScaleOutcome& outcome : run.outcomes) {
+        if (outcome.job == ScaleOutcome::Job::Erase && outcome.scaleIndex == scaleIndex)
+            return outcome.files.value(0).status;
+    }
+    return FileOutcome::Status::Skipped;
+}
+
+}  // namespace
+
+// An "F" believed only in a sound frame: a broken one is no proof that the scale has no such
+// file, so the matching erase is withheld. A sound one is, and the erase goes ahead.
+TEST_F(NetworkJobs, OnlyASoundNoSuchFileLetsTheEraseFollow) {
+    struct Case {
+        QStringList faults;
+        FileOutcome::Status read;
+        FileOutcome::Status erase;
+    };
+    const Case cases[] = {
+        {{}, FileOutcome::Status::Absent, FileOutcome::Status::Erased},
+        {{QStringLiteral("--bad-crc-after"), QStringLiteral("0")},
+         FileOutcome::Status::Incomplete,
+         FileOutcome::Status::Kept},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QTemporaryDir working;
+        RecordingView caseView;
+        JobRun caseRun(working.path(), RegionalSettings{}, caseView);
+        Scale scale(QStringLiteral("127.0.3.%1").arg(90 + n++));
+        ASSERT_TRUE(scale.Start(c.faults));
+        caseRun.AddScale(scale.Address(), Item(scale));
+        caseRun.plan.readKinds = {8};
+        caseRun.plan.eraseKinds = {8};
+        DownloadJob(caseRun);
+        EraseJob(caseRun);
+        ASSERT_EQ(caseRun.outcomes.size(), 2);
+        const FileOutcome& read = caseRun.outcomes[0].files.value(0);
+        EXPECT_EQ(read.status, c.read) << n;
+        EXPECT_EQ(EraseOf(caseRun, 0), c.erase) << n;
+        EXPECT_EQ(AskedToErase(scale), c.erase == FileOutcome::Status::Erased) << n;
+        // "Not found" is what the scale said; a broken reply says nothing.
+        EXPECT_EQ(caseView.steps.contains(
+                      Step{QStringLiteral("Файл транзакций в весах не найден"), 1000}),
+                  c.read == FileOutcome::Status::Absent)
+            << n;
+    }
+}
+
+// A file read whole but with replies whose CRC is wrong is kept, and counted, but never erased.
+TEST_F(NetworkJobs, AFileWithBadCrcsIsKeptButNotErased) {
+    Scale scale(QStringLiteral("127.0.3.95"));
+    WriteFile(scale.File(QStringLiteral("Logo.dat")), Bytes(3000, 'l'));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--bad-crc-after"), QStringLiteral("2")}));
+    Add(scale);
+    run.plan.readKinds = {4};
+    run.plan.eraseKinds = {4};
+    DownloadJob(run);
+    EraseJob(run);
+    const FileOutcome& read = run.outcomes[0].files.value(0);
+    EXPECT_EQ(read.status, FileOutcome::Status::Received);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(3000, 'l'));
+    EXPECT_FALSE(read.verified);
+    EXPECT_EQ(read.unsoundReplies, 2);  // blocks 2 and 3
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
+    EXPECT_EQ(run.outcomes[1].files.value(0).reason, QStringLiteral("not verified"));
+    EXPECT_FALSE(AskedToErase(scale));
+    EXPECT_TRUE(QFile::exists(scale.File(QStringLiteral("Logo.dat"))));
+}
+
+// An erase rests on the copy still on disk: a file saved under one name for every scale was
+// replaced by the next scale's reading, so the first scale keeps its own.
+TEST_F(NetworkJobs, AnEraseNeedsTheScalesOwnCopyOnDisk) {
+    Scale first(QStringLiteral("127.0.3.96"));
+    Scale second(QStringLiteral("127.0.3.97"));
+    WriteFile(first.File(QStringLiteral("Summary.dat")), Bytes(100, 'f'));
+    WriteFile(second.File(QStringLiteral("Summary.dat")), Bytes(100, 's'));
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    Add(first);
+    Add(second);
+    run.plan.readKinds = {7};
+    run.plan.eraseKinds = {7};
+    DownloadJob(run);
+    EraseJob(run);
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Summary.dat"))), Bytes(100, 's'));
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
+    EXPECT_FALSE(AskedToErase(first));
+    EXPECT_TRUE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
+    EXPECT_EQ(EraseOf(run, 1), FileOutcome::Status::Erased);
+    EXPECT_FALSE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
+}
+
+// The sales under their second number share "Transact.dat" with file 8, whose reading renames it
+// away: the copy of file 11 is gone by the time of the erase.
+TEST_F(NetworkJobs, ALaterReadingThatReplacedTheCopyKeepsTheFile) {
+    Scale scale(QStringLiteral("127.0.3.98"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    Add(scale);
+    run.plan.readKinds = {11, 8};
+    run.plan.eraseKinds = {11};
+    DownloadJob(run);
+    EraseJob(run);
+    EXPECT_EQ(run.outcomes[0].files.value(0).status, FileOutcome::Status::Received);
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
+    EXPECT_FALSE(AskedToErase(scale));
+}
+
+// A "C" to the erase command is a refusal, not an erase.
+TEST_F(NetworkJobs, AnEraseTheScaleRefusesIsNotErased) {
+    Scale scale(QStringLiteral("127.0.3.99"));
+    ASSERT_TRUE(scale.Start(
+        {QStringLiteral("--refuse-erase"), QStringLiteral("--sales"), QStringLiteral("3")}));
+    Add(scale);
+    run.plan.eraseKinds = {8};
+    EraseJob(run);
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Refused);
+    EXPECT_TRUE(run.outcomes[0].Shortfall());
+    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Стирание файлов завершено"), 1000}));
 }

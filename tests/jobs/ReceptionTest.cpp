@@ -29,6 +29,12 @@ QByteArray Block(int count, int block, const QByteArray& data, int file = File) 
 const QByteArray NoSuchBlock = BuildFrame(0x46, QByteArray(1, char(File)));
 const QByteArray OpenReply = BuildFrame(0x80, {});
 
+// The same frame with its CRC spoilt: what line noise or another firmware may send.
+QByteArray BadCrc(QByteArray frame) {
+    frame[frame.size() - 1] = char(~frame[frame.size() - 1]);
+    return frame;
+}
+
 struct Case {
     const char* name;
     QList<QByteArray> replies;  // one per request; missing ones are never answered
@@ -36,6 +42,7 @@ struct Case {
     int blocks;
     int blockCount;
     QByteArray saved;
+    int unsound = 0;  // replies that are no sound frame
 };
 
 const QByteArray A("aaaa"), B("bbbb"), C("cc");
@@ -73,12 +80,37 @@ const Case Cases[] = {
      1,
      3,
      A},
+    // A frame still short when the wait ends is no reply at all.
     {"DataRunsPastTheFrame",
      {Block(3, 1, A), Block(3, 2, B).left(15)},
      FileOutcome::Status::Incomplete,
      1,
      3,
      A},
+    // An "F" proves that the scale has no such file only in a sound frame.
+    {"BrokenNoSuchFile", {BadCrc(NoSuchBlock)}, FileOutcome::Status::Incomplete, 0, -1, "", 1},
+    {"NoiseWithFAtOffsetFive",
+     {QByteArray::fromHex("0000000000460000")},
+     FileOutcome::Status::Incomplete,
+     0,
+     -1,
+     "",
+     1},
+    {"UnknownLengthEndsAtBrokenF",
+     {Block(0, 1, A), Block(0, 2, B), BadCrc(NoSuchBlock)},
+     FileOutcome::Status::Incomplete,
+     2,
+     0,
+     A + B,
+     1},
+    // A block whose CRC is wrong is kept, but the file is not verified.
+    {"BlockWithBadCrc",
+     {Block(3, 1, A), BadCrc(Block(3, 2, B)), Block(3, 3, C)},
+     FileOutcome::Status::Received,
+     3,
+     3,
+     A + B + C,
+     1},
 };
 
 class Reception : public ::testing::TestWithParam<Case> {};
@@ -101,6 +133,8 @@ TEST_P(Reception, CountsAsReceivedOnlyWhenEveryBlockArrived) {
     EXPECT_EQ(file.blockCount, c.blockCount);
     EXPECT_EQ(file.bytes, c.saved.size());
     EXPECT_EQ(file.Saved(), c.status != FileOutcome::Status::Incomplete);
+    EXPECT_EQ(file.unsoundReplies, c.unsound);
+    EXPECT_EQ(file.verified, c.status != FileOutcome::Status::Incomplete && c.unsound == 0);
     // What arrived is kept, block after block, and nothing else.
     EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Logo.dat"))), c.saved);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Logo.dat")});
@@ -112,3 +146,20 @@ INSTANTIATE_TEST_SUITE_P(Replies,
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A stop takes effect between blocks: what came stays, as an incomplete file.
+TEST(Reception, StopsBetweenBlocks) {
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    ScriptedLink link;
+    link.replies = {{Block(3, 1, A)}, {Block(3, 2, B)}, {Block(3, 3, C)}};
+    view.stop = true;
+
+    const FileOutcome file = ReceiveFile(run, link, File, 50);
+
+    EXPECT_EQ(file.status, FileOutcome::Status::Incomplete);
+    EXPECT_EQ(file.blocks, 1);
+    EXPECT_EQ(link.written.size(), 1);
+    EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Logo.dat"))), A);
+}
