@@ -1,11 +1,13 @@
 #include "app/JobArguments.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <string_view>
 
 #include "data/DateTimeFormat.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
+#include "protocol/ScaleCommands.h"
 #include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {
@@ -73,9 +75,21 @@ QString Plan(const QList<QByteArray>& arguments,
         const int kind = ParseKind(kindText);
         if (kind == -1)
             return Fault(t + 1, kindText, QStringLiteral("the kind reads as -1, which is no kind"));
+        // A kind the program cannot carry out would otherwise pass for a job done.
+        if (word == "WRITE" && kind != ProductsFile && kind != TextsFile &&
+            kind != ProductAdditionsFile)
+            return Fault(t + 1, kindText,
+                         QStringLiteral("WRITE takes the kind 1 (products), 5 (messages) or 101 "
+                                        "(product additions)"));
+        if (word != "WRITE" && !ScaleFileName(kind))
+            return Fault(t + 1, kindText,
+                         QStringLiteral("%1 takes a scale file number from %2 to %3")
+                             .arg(QString::fromLatin1(word))
+                             .arg(FirstScaleFile)
+                             .arg(LastScaleFile));
         const QByteArray& third = arguments[t + 2];
         if (word == "WRITE") {
-            planned.imports << ImportRequest{kind, QFile::decodeName(third)};
+            planned.imports << ImportRequest{kind, QFile::decodeName(third), t + 3};
             plan.upload = true;
         } else if (word == "READ") {
             if (kind == TransactionsFile) {
@@ -100,6 +114,30 @@ QString Plan(const QList<QByteArray>& arguments,
 }
 
 }  // namespace
+
+QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText) {
+    for (const ImportRequest& import : planned.imports) {
+        const QFileInfo info(import.path);
+        QString why;
+        if (!info.exists())
+            why = QStringLiteral("the file does not exist");
+        else if (!info.isFile())
+            why = QStringLiteral("not a regular file");
+        else if (QFile file(import.path); !file.open(QIODevice::ReadOnly))
+            why = QStringLiteral("the file cannot be read: ") + file.errorString();
+        if (why.isEmpty())
+            continue;
+        if (windowText) {
+            *windowText = info.exists()
+                              ? QStringLiteral("Файл \"%1\" нельзя прочитать").arg(import.path)
+                              : QStringLiteral("Файл \"%1\" не найден").arg(import.path);
+        }
+        return QStringLiteral("job argument %1 \"%2\": %3")
+            .arg(import.position)
+            .arg(import.path, why);
+    }
+    return {};
+}
 
 QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSettings& settings) {
     JobArgumentsPlan unused;

@@ -24,6 +24,7 @@ QString JobArgumentsError(const QList<QByteArray>& arguments, const RegionalSett
 struct ImportRequest {
     int kind = 0;
     QString path;
+    qsizetype position = 0;  // of the path among the job arguments, from 1
 };
 
 // What the job arguments ask for: the imports in their order and the jobs' plan, with the date
@@ -35,6 +36,11 @@ struct JobArgumentsPlan {
 
 // The plan of arguments that JobArgumentsError accepts; throws RunError with that error for others.
 JobArgumentsPlan PlanJobs(const QList<QByteArray>& arguments, const RegionalSettings& settings);
+
+// Why a WRITE file of `planned` cannot be converted: the first that does not exist, is not a
+// regular file or cannot be read, named with its position among the job arguments; empty when
+// every one can. `windowText` gets the same for the window, in its language.
+QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText = nullptr);
 
 // The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a
 // date and time in the regional formats.

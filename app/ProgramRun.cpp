@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QThread>
+#include <cstdio>
 
 #include "app/JobArguments.h"
 #include "app/ScalesFile.h"
@@ -13,11 +14,11 @@
 #include "data/Numbers.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
+#include "jobs/Receive.h"
+#include "jobs/Transmit.h"
 #include "link/SerialPort.h"
 #include "link/Thread2.h"
 #include "protocol/ScaleFileNames.h"
-#include "jobs/Receive.h"
-#include "jobs/Transmit.h"
 
 namespace tarvonix {
 namespace {
@@ -271,21 +272,43 @@ void ProgramRun::RunJobs() {
     view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
     if (jobs.parallel > 1)
         WriteLog(QStringLiteral("   Scales Served At Once: up to %1").arg(jobs.parallel));
-    // Scales served at once show only a count: what came of each goes to the log.
+    // Scales served at once show only a count: what came of each goes to the log. Replies that
+    // failed their check are told in every run: what they carried is kept, but not trusted.
     auto logOutcomes = [&, logged = qsizetype(0)]() mutable {
         for (; logged < jobs.outcomes.size(); ++logged) {
+            const ScaleOutcome& outcome = jobs.outcomes[logged];
             if (jobs.parallel > 1)
-                WriteLog(QStringLiteral("   ") + jobs.outcomes[logged].Text());
+                WriteLog(QStringLiteral("   ") + outcome.Text());
+            for (const FileOutcome& file : outcome.files) {
+                if (file.unsoundReplies == 0)
+                    continue;
+                const QString warning = QStringLiteral("%1: file %2: %3 replies failed their CRC")
+                                            .arg(outcome.item)
+                                            .arg(file.kind)
+                                            .arg(file.unsoundReplies);
+                std::fprintf(stderr, "tarvonix: %s\n", warning.toUtf8().constData());
+                WriteLog(QStringLiteral("   ") + warning);
+            }
         }
     };
-    if (jobs.plan.upload)
-        UploadJob(jobs);
-    logOutcomes();
-    if (jobs.plan.Downloads() && !view_.StopRequested())
-        DownloadJob(jobs);
-    logOutcomes();
-    if (jobs.plan.Erases() && !view_.StopRequested())
-        EraseJob(jobs);
+    try {
+        if (jobs.plan.upload)
+            UploadJob(jobs);
+        logOutcomes();
+        if (jobs.plan.Downloads() && !view_.StopRequested())
+            DownloadJob(jobs);
+        logOutcomes();
+        if (jobs.plan.Erases() && !view_.StopRequested())
+            EraseJob(jobs);
+        logOutcomes();
+    } catch (...) {
+        // What was done before the error is logged too; the error itself is the caller's.
+        try {
+            logOutcomes();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void ProgramRun::Shutdown() {

@@ -4,16 +4,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 
 #include "app/JobArguments.h"
 #include "app/ProgramRun.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"
-#include "link/SerialPort.h"
-#include "protocol/ScaleFileNames.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
+#include "link/SerialPort.h"
+#include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {
 namespace {
@@ -56,6 +55,10 @@ QString StatusName(FileOutcome::Status status) {
             return QStringLiteral("sent");
         case FileOutcome::Status::Failed:
             return QStringLiteral("failed");
+        case FileOutcome::Status::Refused:
+            return QStringLiteral("refused");
+        case FileOutcome::Status::NotAttempted:
+            return QStringLiteral("not attempted");
     }
     return {};
 }
@@ -93,9 +96,14 @@ QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
         entry.insert(QStringLiteral("blocks"), file.blocks);
         entry.insert(QStringLiteral("blockCount"),
                      file.blockCount < 0 ? QJsonValue() : QJsonValue(file.blockCount));
+        if (file.status != FileOutcome::Status::NotAttempted &&
+            file.status != FileOutcome::Status::Skipped) {
+            entry.insert(QStringLiteral("verified"), file.verified);
+            entry.insert(QStringLiteral("crcFailures"), file.unsoundReplies);
+        }
     }
-    if (file.status == FileOutcome::Status::Kept)
-        entry.insert(QStringLiteral("reason"), QStringLiteral("not read completely"));
+    if (!file.reason.isEmpty())
+        entry.insert(QStringLiteral("reason"), file.reason);
     if (!file.error.isEmpty())
         entry.insert(QStringLiteral("error"), file.error);
     return entry;
@@ -117,19 +125,12 @@ QJsonObject Job(const ScaleOutcome& outcome) {
 
 QJsonArray Scales(const ProgramRun& run) {
     const JobRun& jobs = run.Jobs();
-    // The k-th outcome of a job for an item text belongs to the k-th scale of that text, since
-    // every job serves the ticked scales in list order.
-    QMap<QString, QList<const ScaleOutcome*>> outcomesOf;
-    for (const ScaleOutcome& outcome : jobs.outcomes)
-        outcomesOf[outcome.item] << &outcome;
-    QMap<QString, int> seen;
-
     QJsonArray scales;
-    for (const ScaleEntry& entry : run.Scales()) {
-        const QString& item = entry.item;
+    for (qsizetype index = 0; index < run.Scales().size(); ++index) {
+        const ScaleEntry& entry = run.Scales()[index];
         const bool serial = entry.IsSerial();
         QJsonObject scale{
-            {QStringLiteral("item"), item},
+            {QStringLiteral("item"), entry.item},
             {QStringLiteral("address"), entry.address},
             {QStringLiteral("link"), serial ? QStringLiteral("serial") : QStringLiteral("network")},
             {QStringLiteral("foundBy"), run.FromList() ? QStringLiteral("list")
@@ -142,16 +143,14 @@ QJsonArray Scales(const ProgramRun& run) {
             scale.insert(QStringLiteral("device"),
                          device.isEmpty() ? QJsonValue() : QJsonValue(device));
         }
-        // Each job served this scale at most once: the n-th time its text comes up.
-        const int n = seen[item]++;
+        // By the scale's place in the list: two lines may have the same text.
         QJsonArray served;
         bool reached = false;
-        QMap<ScaleOutcome::Job, int> countOf;
-        for (const ScaleOutcome* outcome : outcomesOf.value(item)) {
-            if (countOf[outcome->job]++ != n)
+        for (const ScaleOutcome& outcome : jobs.outcomes) {
+            if (outcome.scaleIndex != index)
                 continue;
-            reached = reached || outcome->reached;
-            served.append(Job(*outcome));
+            reached = reached || outcome.reached;
+            served.append(Job(outcome));
         }
         scale.insert(QStringLiteral("reached"), reached);
         scale.insert(QStringLiteral("jobs"), served);

@@ -27,7 +27,12 @@ void Handle(int signal) {
     }
     const char byte = 1;
     const int savedErrno = errno;
-    [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    // Said at once, from here: the run may be inside a wait for a scale's reply.
+    static constexpr char Stopping[] =
+        "tarvonix: stopping after the block under way; what came is kept and nothing more is "
+        "erased. A second signal ends the program at once.\n";
+    written = ::write(STDERR_FILENO, Stopping, sizeof Stopping - 1);
     errno = savedErrno;
 }
 

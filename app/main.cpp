@@ -102,6 +102,24 @@ void ShareNewFilesWithGroup(const QString& folder) {
         umask(umask(0) & ~S_IRWXG);
 }
 
+// Why the result file cannot be written where `path` says; empty when it can (or none is asked).
+QString ReportPlaceError(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    QString why;
+    if (info.isDir())
+        why = QStringLiteral("it is a folder");
+    else if (!folder.isDir())
+        why = QStringLiteral("its folder \"%1\" does not exist").arg(folder.filePath());
+    else if (access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+        why = QStringLiteral("its folder \"%1\" cannot be written").arg(folder.filePath());
+    return why.isEmpty()
+               ? QString()
+               : QStringLiteral("the result file \"%1\" cannot be written: %2").arg(path, why);
+}
+
 }  // namespace
 
 // The result file of --report, written at every end of a run that read its command line.
@@ -176,6 +194,15 @@ int main(int argc, char** argv) {
     const QString invalid = JobArgumentsError(line.jobArguments, settings);
     if (!invalid.isEmpty())
         return refused(invalid, Refuse(invalid, window));
+    QString unreadableShown;
+    const QString unreadable =
+        WriteFilesError(PlanJobs(line.jobArguments, settings), &unreadableShown);
+    if (!unreadable.isEmpty())
+        return refused(unreadable, Refuse(unreadable, unreadableShown, window));
+    // A result file that could not be written at the end would leave the caller blind to what
+    // the jobs did, erases included: its folder must take it before anything runs.
+    if (const QString why = ReportPlaceError(line.report); !why.isEmpty())
+        return refused(why, Refuse(why, window));
 
     const QString folder = WorkingFolder(line);
     ending.SetFolder(folder);

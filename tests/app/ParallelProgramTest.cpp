@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ProgramSupport.h"
+#include "support/Products.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -43,14 +44,14 @@ RunFacts RunWith(const QString& parallel) {
     folder.WriteSettings("[Global]\r\nAutoload=10");
     folder.Write(QStringLiteral("Scales.txt"), list);
     folder.Write(QStringLiteral("goods.csv"), ProductsCsv);
-    const ProgramResult result = RunProgram(
-        folder,
-        // The CSV by a name relative to the working folder, so that "log.dat" is alike.
-        {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("goods.csv"),
-         QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("READ"),
-         QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("ERASE"), QStringLiteral("8"),
-         QStringLiteral("0")},
-        {QStringLiteral("--console"), QStringLiteral("--parallel"), parallel}, 180000);
+    const ProgramResult result =
+        RunProgram(folder,
+                   // The CSV by a name relative to the working folder, so that "log.dat" is alike.
+                   {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("goods.csv"),
+                    QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                    QStringLiteral("READ"), QStringLiteral("4"), QStringLiteral("0"),
+                    QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")},
+                   {QStringLiteral("--console"), QStringLiteral("--parallel"), parallel}, 180000);
 
     RunFacts facts;
     facts.exitCode = result.exitCode;
@@ -83,4 +84,99 @@ TEST(Parallel, EightAtOnceLeaveWhatOneAfterAnotherLeaves) {
     EXPECT_EQ(eight.scales, one.scales);
     // Each scale saw the same frames on its line.
     EXPECT_EQ(eight.requests, one.requests);
+}
+
+namespace {
+
+// Many products, so that uploads that overlapped would mix their blocks.
+QByteArray ManyProductsCsv() {
+    QByteArray csv = ProductsCsv.left(ProductsCsv.indexOf("\r\n") + 2);
+    for (int plu = 1; plu <= 400; ++plu)
+        csv += QByteArray::number(plu) + ";0;1;2;22;99,90;0;0;0;0;;3;0;\xcc\xee\xeb\xee\xea\xee " +
+               QByteArray::number(plu) + ";;0;\r\n";
+    return csv;
+}
+
+RunFacts RunOnOneScaleListedThrice(const QString& parallel) {
+    Scale scale(QStringLiteral("127.0.7.1"));
+    Scale other(QStringLiteral("127.0.7.2"));
+    if (!scale.Start() || !other.Start())
+        ADD_FAILURE() << "a scale did not start";
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nAutoload=10");
+    // One scale by its address, by the same address with leading zeros, and again as at first.
+    folder.Write(QStringLiteral("Scales.txt"),
+                 "127.0.7.1\r\n127.000.007.001\r\n127.0.7.2\r\n127.0.7.1\r\n");
+    folder.Write(QStringLiteral("goods.csv"), ManyProductsCsv());
+    const ProgramResult result =
+        RunProgram(folder,
+                   {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("goods.csv"),
+                    QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"),
+                    QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")},
+                   {QStringLiteral("--console"), QStringLiteral("--parallel"), parallel}, 180000);
+    RunFacts facts;
+    facts.exitCode = result.exitCode;
+    for (const QString& name : QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden)) {
+        if (!name.endsWith(QStringLiteral(".log")))
+            facts.files[name] = folder.Read(name);
+    }
+    facts.scales = result.report.value(QStringLiteral("scales")).toArray();
+    facts.requests << scale.Requests() << other.Requests();
+    return facts;
+}
+
+}  // namespace
+
+// A scale listed more than once is served by one worker, its lines one after another: two
+// uploads never mix in it, and the run ends as the run one after another does.
+TEST(Parallel, AScaleListedTwiceIsNeverServedTwiceAtOnce) {
+    const RunFacts one = RunOnOneScaleListedThrice(QStringLiteral("1"));
+    const RunFacts four = RunOnOneScaleListedThrice(QStringLiteral("4"));
+
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(four.exitCode, one.exitCode);
+    EXPECT_EQ(four.files, one.files);
+    EXPECT_EQ(four.scales, one.scales);
+    EXPECT_EQ(four.requests, one.requests);
+    // What came back is what went up: 400 products and the header.
+    EXPECT_EQ(one.files.value(QStringLiteral("Products.csv")).count("\r\n"), 401);
+}
+
+// A conversion that fails on a scale served beside others names the file where it ends up, not
+// the folder the scale's files were received into, and the log keeps what the download did.
+TEST(Parallel, AConversionErrorNamesTheFinalPath) {
+    // One product whose best-before date has month 13.
+    QByteArray record = ProductRecord(7, QByteArray(47, '\0'));
+    record.replace(35, 4, "    ");
+    record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+    record.replace(23, 6, QByteArray::fromHex("0A0D01000000"));
+    Scale sound(QStringLiteral("127.0.7.3"));
+    Scale broken(QStringLiteral("127.0.7.4"));
+    WriteFile(broken.File(QStringLiteral("Products.dat")), record);
+    ASSERT_TRUE(sound.Start());
+    ASSERT_TRUE(broken.Start());
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nAutoload=10");
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.7.3\r\n127.0.7.4\r\n");
+
+    const ProgramResult result = RunProgram(
+        folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")},
+        {QStringLiteral("--console"), QStringLiteral("--parallel"), QStringLiteral("2")});
+
+    EXPECT_EQ(result.exitCode, 2);
+    const QString final = QDir(folder.Path()).filePath(QStringLiteral("Products.dat"));
+    const QJsonArray errors = result.report.value(QStringLiteral("errors")).toArray();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors[0].toString().contains(final)) << errors[0].toString().toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral(".tarvonix-part")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(final));
+    const QJsonObject scale = result.report.value(QStringLiteral("scales")).toArray()[1].toObject();
+    const QString text = scale.value(QStringLiteral("jobs"))
+                             .toArray()[0]
+                             .toObject()
+                             .value(QStringLiteral("text"))
+                             .toString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".tarvonix-part"))) << text.toStdString();
+    EXPECT_TRUE(folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("   ") + text));
 }

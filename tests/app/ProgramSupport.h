@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -58,6 +59,15 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The file names and contents of a folder.
+inline QMap<QString, QByteArray> FolderFiles(const QString& path) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(path);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, ReadFile(dir.filePath(name)));
+    return files;
+}
 
 struct ProgramResult {
     int exitCode = -1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include "ProgramSupport.h"
 #include "support/NetworkNamespace.h"
 
@@ -86,20 +88,55 @@ TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
     EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), QByteArray());
 }
 
-TEST(Program, MissingWriteFileStopsBeforeAnyTransfer) {
+// A WRITE file that cannot be converted is found before the search: the run touches nothing and
+// says which argument it is, on standard error and in the result file.
+TEST(Program, UnusableWriteFileIsRefusedBeforeAnythingIsTouched) {
     Scale scale(QStringLiteral("127.0.6.3"));
     ASSERT_TRUE(scale.Start());
+    for (const char* name : {"none.csv", "folder.csv"}) {
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1());
+        folder.Write(QStringLiteral("m.csv"), "M1\r\nHello\r\n");
+        folder.Write(QStringLiteral("Transact_old.csv"), "sales");
+        QDir(folder.Path()).mkdir(QStringLiteral("folder.csv"));
+        const QMap<QString, QByteArray> before = FolderFiles(folder.Path());
+        const QString path = folder.File(QString::fromLatin1(name));
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("WRITE"), QStringLiteral("5"),
+                                folder.File(QStringLiteral("m.csv")), QStringLiteral("WRITE"),
+                                QStringLiteral("1"), path, QStringLiteral("READ"),
+                                QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 2) << name;
+        EXPECT_TRUE(result.errors.contains(QStringLiteral("job argument 6 \"") + path))
+            << result.errors.toStdString();
+        const QJsonArray errors = result.report.value(QStringLiteral("errors")).toArray();
+        ASSERT_EQ(errors.size(), 1) << name;
+        EXPECT_TRUE(errors[0].toString().contains(path)) << name;
+        EXPECT_EQ(FolderFiles(folder.Path()), before) << name;
+    }
+    EXPECT_TRUE(scale.Requests().isEmpty());
+}
+
+// So is a result file that could not be written at the end: the jobs, erases included, do not
+// run for a caller that would learn nothing of them.
+TEST(Program, ResultFileInAMissingFolderIsRefusedBeforeTheJobs) {
+    Scale scale(QStringLiteral("127.0.6.4"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1());
-    folder.Write(QStringLiteral("m.csv"), "M1\r\nHello\r\n");
-    const ProgramResult result = RunProgram(
-        folder, {QStringLiteral("WRITE"), QStringLiteral("5"), folder.File(QStringLiteral("m.csv")),
-                 QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("none.csv"),
-                 QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+    const QString report = folder.File(QStringLiteral("missing/report.json"));
+    EnsureApplication();
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ProgramPath(), {QStringLiteral("--console"), QStringLiteral("--report"), report,
+                                  QStringLiteral("--dir"), folder.Path(), QStringLiteral("ERASE"),
+                                  QStringLiteral("8"), QStringLiteral("0")});
+    const ProgramResult result = FinishProgram(process, 60000);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Файл \"none.csv\" не найден\n")));
-    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("text.dat"))));
+    EXPECT_TRUE(result.errors.contains(report)) << result.errors.toStdString();
     EXPECT_TRUE(scale.Requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log"))));
 }
 
 TEST(Program, ChoiceOfScalesByAutoload) {
@@ -214,6 +251,14 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
              "job argument 6 \"31.02.2025\": '31.02.2025' is not a valid date and time")},
         {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("x")},
          QStringLiteral("job argument 4 \"x\": the last job is incomplete")},
+        // Kinds the program cannot carry out: a typo must not read as a job done.
+        {{QStringLiteral("WRITE"), QStringLiteral("10"), QStringLiteral("goods.csv")},
+         QStringLiteral("job argument 2 \"10\": WRITE takes the kind 1")},
+        {{QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("READ"),
+          QStringLiteral("0"), QStringLiteral("0")},
+         QStringLiteral("job argument 5 \"0\": READ takes a scale file number from 1 to 11")},
+        {{QStringLiteral("ERASE"), QStringLiteral("12"), QStringLiteral("0")},
+         QStringLiteral("job argument 2 \"12\": ERASE takes a scale file number from 1 to 11")},
     };
     for (const Case& c : cases) {
         ProgramFolder folder;

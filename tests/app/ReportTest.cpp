@@ -241,8 +241,38 @@ TEST(Report, ASerialPortTheUserMayNotOpenNamesTheGroup) {
     const QString output = QString::fromUtf8(program.readAll());
 
     EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
-    const QString error = Text(JobOf(ReportedScale(CheckedReport(reportPath), 0), "erase"), "error");
+    const QString error =
+        Text(JobOf(ReportedScale(CheckedReport(reportPath), 0), "erase"), "error");
     EXPECT_TRUE(error.startsWith(QString::fromLocal8Bit(name) + QStringLiteral(": ")))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("dialout"))) << error.toStdString();
+}
+
+// Two lines of the same text: each outcome goes to the line that was served, by its place in the
+// list, not to the first line of that text.
+TEST(Report, OutcomesBelongToTheLineThatWasServed) {
+    Scale scale(QStringLiteral("127.0.11.30"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"),
+                 scale.Address().toLatin1() + "\r\n" + scale.Address().toLatin1() + "\r\n");
+    QTemporaryDir reportDir;
+    const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
+
+    TerminalRun run;
+    ASSERT_TRUE(run.Start(folder, {QStringLiteral("--report"), reportPath, QStringLiteral("READ"),
+                                   QStringLiteral("8"), QStringLiteral("0")}));
+    ASSERT_TRUE(run.AwaitOutput(QStringLiteral("Scales to serve"))) << run.Output().toStdString();
+    run.Type("2\n");
+    EXPECT_EQ(run.Wait(), 0) << run.Output().toStdString();
+
+    const QJsonObject report = CheckedReport(reportPath);
+    const QJsonObject first = ReportedScale(report, 0);
+    const QJsonObject second = ReportedScale(report, 1);
+    EXPECT_FALSE(first.value(QStringLiteral("ticked")).toBool());
+    EXPECT_FALSE(first.value(QStringLiteral("reached")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("jobs")).toArray().isEmpty());
+    EXPECT_TRUE(second.value(QStringLiteral("ticked")).toBool());
+    EXPECT_TRUE(second.value(QStringLiteral("reached")).toBool());
+    EXPECT_EQ(Text(FirstFile(JobOf(second, "download")), "outcome"), QStringLiteral("received"));
 }

@@ -32,15 +32,6 @@ inline QString ProgramSystemText(int error) {
     return text;
 }
 
-// The file names and contents of a folder.
-inline QMap<QString, QByteArray> FolderFiles(const QString& path) {
-    QMap<QString, QByteArray> files;
-    const QDir dir(path);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, ReadFile(dir.filePath(name)));
-    return files;
-}
-
 // A working folder on a tmpfs of `size` bytes, mounted for one run of the program in a user and
 // mount namespace of its own. The network is the machine's, so the simulators on loopback are
 // reached. The tmpfs goes with the namespace; what the run left on it is copied to Left().

@@ -12,10 +12,16 @@ TEST(NotRegularInput, AFifoIsRefusedNotWaitedOn) {
     struct Case {
         const char* fifo;  // in the working folder
         QStringList jobs;
+        const char* error;  // with %1 for the path
     };
     const Case cases[] = {
-        {"Scales.txt", {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")}},
-        {"goods.csv", {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("goods.csv")}},
+        {"Scales.txt",
+         {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")},
+         "\"%1\" is not a regular file"},
+        // A WRITE file is looked at before anything else, and named by its argument.
+        {"goods.csv",
+         {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("goods.csv")},
+         "job argument 3 \"%1\": not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fifo);
@@ -30,8 +36,7 @@ TEST(NotRegularInput, AFifoIsRefusedNotWaitedOn) {
 
         const ProgramResult result = RunProgram(folder, jobs);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_TRUE(
-            result.errors.contains(QStringLiteral("\"%1\" is not a regular file").arg(fifo)))
+        EXPECT_TRUE(result.errors.contains(QString::fromLatin1(c.error).arg(fifo)))
             << result.errors.toStdString();
     }
 }
