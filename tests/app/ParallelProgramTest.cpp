@@ -22,6 +22,21 @@ struct RunFacts {
     QList<QStringList> requests;      // what each scale got, in list order
 };
 
+RunFacts FactsOf(const ProgramResult& result,
+                 const ProgramFolder& folder,
+                 const QList<const Scale*>& scales) {
+    RunFacts facts;
+    facts.exitCode = result.exitCode;
+    for (const QString& name : QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden)) {
+        if (!name.endsWith(QStringLiteral(".log")))
+            facts.files[name] = folder.Read(name);
+    }
+    facts.scales = result.report.value(QStringLiteral("scales")).toArray();
+    for (const Scale* scale : scales)
+        facts.requests << scale->Requests();
+    return facts;
+}
+
 RunFacts RunWith(const QString& parallel) {
     const QList<QStringList> faults = {
         {QStringLiteral("--sales"), QStringLiteral("3")},
@@ -53,17 +68,10 @@ RunFacts RunWith(const QString& parallel) {
                     QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")},
                    {QStringLiteral("--console"), QStringLiteral("--parallel"), parallel}, 180000);
 
-    RunFacts facts;
-    facts.exitCode = result.exitCode;
-    const QDir dir(folder.Path());
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (!name.endsWith(QStringLiteral(".log")))
-            facts.files[name] = folder.Read(name);
-    }
-    facts.scales = result.report.value(QStringLiteral("scales")).toArray();
+    QList<const Scale*> served;
     for (const auto& scale : scales)
-        facts.requests << scale->Requests();
-    return facts;
+        served << scale.get();
+    return FactsOf(result, folder, served);
 }
 
 }  // namespace
@@ -114,15 +122,7 @@ RunFacts RunOnOneScaleListedThrice(const QString& parallel) {
                     QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"),
                     QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")},
                    {QStringLiteral("--console"), QStringLiteral("--parallel"), parallel}, 180000);
-    RunFacts facts;
-    facts.exitCode = result.exitCode;
-    for (const QString& name : QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden)) {
-        if (!name.endsWith(QStringLiteral(".log")))
-            facts.files[name] = folder.Read(name);
-    }
-    facts.scales = result.report.value(QStringLiteral("scales")).toArray();
-    facts.requests << scale.Requests() << other.Requests();
-    return facts;
+    return FactsOf(result, folder, {&scale, &other});
 }
 
 }  // namespace

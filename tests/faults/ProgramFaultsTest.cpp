@@ -30,7 +30,10 @@
 #include <QThread>
 #include <thread>
 
+#include <QJsonArray>
+
 #include "../app/ProgramSupport.h"
+#include "support/Products.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -70,8 +73,8 @@ TEST(ProgramFaults, SilentScale) {
                             QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("READ"),
                             QStringLiteral("8"), QStringLiteral("0")});
     // Upload: silent 100 + 100 + a wait + the error verdict 2000, then the sound scale 100 + 100
-    // + 2000. Download: silent 100 + 100 + a wait for block 1 + the two "not found" 1000 each
-    // (nothing is sent after the wait), then the sound one 100 + 100 + 1000.
+    // + 2000. Download: silent 100 + 100 + a wait for the open command (nothing is sent after
+    // it: both kinds are not attempted), then the sound one 100 + 100 + 1000.
     const int bound = (200 + Wait + 2000) + 2200 + (200 + Wait + 2000) + 1200;
     EXPECT_LE(timer.elapsed(), bound + Margin);
 
@@ -221,4 +224,79 @@ TEST(ProgramFaults, ScaleKilled) {
     const QByteArray csv = folder.Read(name + QStringLiteral(".csv"));
     EXPECT_TRUE(csv.endsWith("\r\n"));
     EXPECT_EQ(csv.count("\r\n"), 1 + received.size() / 50);
+}
+
+// Replies whose CRC is wrong: what they carry is kept and the run says how many there were, but
+// the file is not verified and stays in the scale.
+TEST(ProgramFaults, RepliesWithAWrongCrc) {
+    Scale scale(QStringLiteral("127.0.9.108"));
+    const QByteArray logo(3000, 'l');
+    WriteFile(scale.File(QStringLiteral("Logo.dat")), logo);
+    // 128 and block 1 sound, blocks 2 and 3 not.
+    ASSERT_TRUE(scale.Start({QStringLiteral("--bad-crc-after"), QStringLiteral("2")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("4"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("4"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
+    EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Logo.dat"))), logo);
+    const QString warning = Item(scale) + QStringLiteral(": file 4: 2 replies failed their CRC");
+    EXPECT_TRUE(result.errors.contains(warning)) << result.errors.toStdString();
+    EXPECT_TRUE(
+        folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("   ") + warning));
+    EXPECT_TRUE(
+        result.output.contains(Item(scale) + QStringLiteral(": erase file 4 kept: not verified")))
+        << result.output.toStdString();
+    const QJsonArray jobs = result.report.value(QStringLiteral("scales"))
+                                .toArray()[0]
+                                .toObject()
+                                .value(QStringLiteral("jobs"))
+                                .toArray();
+    ASSERT_EQ(jobs.size(), 2);
+    const QJsonObject read =
+        jobs[0].toObject().value(QStringLiteral("files")).toArray()[0].toObject();
+    EXPECT_EQ(read.value(QStringLiteral("outcome")).toString(), QStringLiteral("received"));
+    EXPECT_EQ(read.value(QStringLiteral("crcFailures")).toInt(), 2);
+    EXPECT_FALSE(read.value(QStringLiteral("verified")).toBool(true));
+    const QJsonObject kept =
+        jobs[1].toObject().value(QStringLiteral("files")).toArray()[0].toObject();
+    EXPECT_EQ(kept.value(QStringLiteral("outcome")).toString(), QStringLiteral("kept"));
+}
+
+// Products cut inside a record by a scale that stops answering: the whole records are saved,
+// the run ends incomplete, and the erase of another kind still runs.
+TEST(ProgramFaults, ProductsCutInsideARecord) {
+    Scale scale(QStringLiteral("127.0.9.109"));
+    // 56 records of 53 bytes: three blocks; the cut after two falls inside the 39th record.
+    QByteArray products;
+    for (quint32 plu = 1; plu <= 56; ++plu) {
+        QByteArray record = ProductRecord(plu, QByteArray(47, '\0'));
+        record.replace(35, 4, "    ");
+        record.replace(43, 9, QByteArray::fromHex("00000D00000D00000D"));
+        products += record;
+    }
+    WriteFile(scale.File(QStringLiteral("Products.dat")), products);
+    // 128, the date, the one block of sales, blocks 1 and 2 of the products; then nothing until
+    // the next link.
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3"),
+                             QStringLiteral("--silent-after"), QStringLiteral("5")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                            QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.report.value(QStringLiteral("errors")).toArray().isEmpty());
+    EXPECT_EQ(folder.Read(QStringLiteral("Products.dat")), products.left(2048));
+    EXPECT_EQ(folder.Read(QStringLiteral("Products.csv")).count("\r\n"), 1 + 2048 / 53);
+    EXPECT_TRUE(result.output.contains(Item(scale) + QStringLiteral(": erase file 8 erased")))
+        << result.output.toStdString();
+    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
 }

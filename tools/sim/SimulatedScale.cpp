@@ -1,6 +1,5 @@
 #include "tools/sim/SimulatedScale.h"
 
-#include "protocol/FrameCrc.h"
 #include "protocol/ScaleFileNames.h"
 #include "protocol/ScaleFrame.h"
 
@@ -49,12 +48,7 @@ SimulatedScale::SimulatedScale(ScaleFolder& folder, ScaleSettings settings)
     : folder_(folder), settings_(std::move(settings)) {}
 
 bool SimulatedScale::HasValidCrc(QByteArrayView frame) {
-    const qsizetype size = ExpectedFrameSize(frame);
-    if (size != frame.size() || size <= FrameOverhead)
-        return false;
-    const qsizetype payloadSize = size - FrameOverhead;
-    const auto* payload = reinterpret_cast<const quint8*>(frame.data()) + 5;
-    return FrameCrc(0, payload, payloadSize) == ReadU16(frame, 5 + payloadSize);
+    return IsSoundFrame(frame);
 }
 
 QByteArray SimulatedScale::DiscoveryReply(quint8 mode, int length) {
