@@ -30,8 +30,8 @@ void Handle(int signal) {
     [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], &byte, 1);
     // Said at once, from here: the run may be inside a wait for a scale's reply.
     static constexpr char Stopping[] =
-        "tarvonix: stopping after the block under way; what came is kept and nothing more is "
-        "erased. A second signal ends the program at once.\n";
+        "tarvonix: stopping: a file being read ends at the next block and is kept as it came, "
+        "and nothing more is erased. A second signal ends the program at once.\n";
     written = ::write(STDERR_FILENO, Stopping, sizeof Stopping - 1);
     errno = savedErrno;
 }
