@@ -69,11 +69,34 @@ QStringList ItemsOf(const QList<ScaleEntry>& scales) {
     return items;
 }
 
+namespace {
+
+void RemoveOldArchives(const QString& archives, int days) {
+    if (days == 0)
+        return;
+    // Only a real folder of ours is looked into; a link in its place is left alone.
+    if (!QFileInfo(archives).isDir() || QFileInfo(archives).isSymLink())
+        return;
+    const QDateTime oldest = QDateTime::currentDateTime().addDays(-days);
+    const QDir dir(archives);
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+        // "2026-12-15T16-42-07", or with "-2" added when one second saw two runs.
+        const QDateTime made =
+            QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
+        if (made.isValid() && made < oldest)
+            RemoveEntry(dir.filePath(name));
+    }
+}
+
+}  // namespace
+
 ProgramRun::ProgramRun(QString appDir,
                        QList<QByteArray> jobArguments,
                        RunView& view,
                        RegionalSettings settings)
-    : appDir_(std::move(appDir)),
+    : started_(QDateTime::currentDateTime()),
+      appDir_(std::move(appDir)),
       arguments_(std::move(jobArguments)),
       view_(view),
       settings_(std::move(settings)),
@@ -85,22 +108,20 @@ ProgramRun::~ProgramRun() {
 }
 
 void ProgramRun::WriteLog(const QString& message) {
-    QFile log(QDir(appDir_).filePath(WorkingFile::MainLog));
+    const QString path = QDir(appDir_).filePath(WorkingFile::MainLog);
     QStringEncoder encoder("windows-1251");
     const QByteArray line =
         encoder.encode(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message) +
         "\r\n";
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size())
-        ThrowFileError(log);
+    if (!WriteLogFile(path, line, false))
+        ThrowSystemError(errno, path, "cannot be written");
 }
 
 void ProgramRun::Start() {
     view_.ShowSmall();
-    {
-        QFile log(QDir(appDir_).filePath(WorkingFile::MainLog));
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            ThrowFileError(log);
-    }
+    const QString log = QDir(appDir_).filePath(WorkingFile::MainLog);
+    if (!WriteLogFile(log, {}, true))
+        ThrowSystemError(errno, log, "cannot be written");
     WriteLog(QStringLiteral("Program Start"));
     // The TCP link is made per scale on port 5001; there is no client to set up beforehand.
     WriteLog(QStringLiteral("TCP Settings Completed"));
@@ -232,12 +253,13 @@ void ProgramRun::RunJobs() {
     jobsStarted_ = true;
     JobRun& jobs = *jobs_;
 
-    for (const char* name : WorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
-    for (const QString& name : MatchWorkingFiles(appDir_, QStringLiteral("transact*.*")))
-        QFile::remove(QDir(appDir_).filePath(name));
-    for (const char* name : LaterWorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
+    // A run without jobs (the menu entry starts one) only looks at the scales: it leaves every
+    // file of the folder but the logs as it was.
+    if (arguments_.isEmpty()) {
+        view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+        return;
+    }
+    CleanUp();
 
     {
         BufferedWriter log(WorkingFilePath(appDir_, WorkingFile::JobArguments));
@@ -309,6 +331,41 @@ void ProgramRun::RunJobs() {
         }
         throw;
     }
+}
+
+int ProgramRun::ArchiveDays() const {
+    const QByteArray value = Settings.Value("Global", "ArchiveDays", QByteArray());
+    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
+                           .value_or(DefaultArchiveDays));
+}
+
+void ProgramRun::CleanUp() {
+    // What a killed run left half made, and the folders of scales it served at once.
+    RemoveTemporaryLeftovers(appDir_);
+    const QDir dir(appDir_);
+    const int days = ArchiveDays();
+    const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
+    RemoveOldArchives(archives, days);
+
+    for (const char* name : WorkingFiles)
+        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
+    // The sales files of earlier runs may be the only copy of sales the scales no longer hold:
+    // they are moved aside, never deleted, unless the settings ask for the old way.
+    const QStringList sales = MatchWorkingFiles(appDir_, QStringLiteral("transact*.*"));
+    if (days == 0) {
+        for (const QString& name : sales)
+            RemoveEntry(dir.filePath(name));
+    } else if (!sales.isEmpty()) {
+        archiveFolder_ = MoveFilesIntoNewFolder(
+            appDir_, sales,
+            QDir(archives).filePath(started_.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"))));
+        archivedFiles_ = sales;
+        WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
+                     .arg(sales.size())
+                     .arg(QDir(appDir_).relativeFilePath(archiveFolder_)));
+    }
+    for (const char* name : LaterWorkingFiles)
+        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
 }
 
 void ProgramRun::Shutdown() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,8 @@
 #include "app/RunView.h"
 #include "data/Conversions.h"
 #include "data/RegionalSettings.h"
-#include "link/IniFile.h"
 #include "jobs/JobRun.h"
+#include "link/IniFile.h"
 
 namespace tarvonix {
 
@@ -77,14 +78,22 @@ public:
 
     int ExitCode() const;
 
+    // The folder the sales files of earlier runs were moved into at this run's clean-up, and
+    // their names; empty when none were.
+    const QString& ArchiveFolder() const { return archiveFolder_; }
+    const QStringList& ArchivedFiles() const { return archivedFiles_; }
+
 private:
     void ListScales();
     int Autoload() const;
     int Parallel() const;
     void RunJobs();
+    void CleanUp();
+    int ArchiveDays() const;
     void Shutdown();
     void Terminate();
 
+    QDateTime started_;
     QString appDir_;
     QList<QByteArray> arguments_;
     RunView& view_;
@@ -95,6 +104,8 @@ private:
     std::unique_ptr<JobRun> jobs_;
     std::unique_ptr<Conversions> conversions_;
 
+    QString archiveFolder_;
+    QStringList archivedFiles_;
     bool fromList_ = false;
     QStringList errors_;
     bool noScalesFound_ = false;
@@ -107,6 +118,12 @@ private:
     bool stopped_ = false;
     bool terminated_ = false;
 };
+
+// Where the clean-up moves the sales files of earlier runs, one folder per run named by its start.
+inline constexpr char ArchiveFolderName[] = "archive";
+// How many days the archive keeps a run's folder unless [Global] ArchiveDays says otherwise; 0
+// there deletes the files instead of keeping them.
+inline constexpr int DefaultArchiveDays = 30;
 
 // The possible causes shown when no scale was found, one line each.
 extern const char* const PossibleCauses[11];

@@ -159,6 +159,14 @@ QJsonArray Scales(const ProgramRun& run) {
     return scales;
 }
 
+// Where the clean-up moved the sales files of earlier runs; null when it moved none.
+QJsonValue Archive(const ProgramRun* run) {
+    if (!run || run->ArchiveFolder().isEmpty())
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("folder"), run->ArchiveFolder()},
+                       {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())}};
+}
+
 }  // namespace
 
 QString ExitMeaning(int exitCode) {
@@ -193,6 +201,7 @@ QByteArray ReportJson(const RunFacts& facts) {
         {QStringLiteral("exitMeaning"), ExitMeaning(facts.exitCode)},
         {QStringLiteral("errors"), QJsonArray::fromStringList(facts.errors)},
         {QStringLiteral("scales"), facts.run ? Scales(*facts.run) : QJsonArray()},
+        {QStringLiteral("archive"), Archive(facts.run)},
     };
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }

@@ -213,7 +213,6 @@ int main(int argc, char** argv) {
     FolderLock lock(folder);
     if (!lock.Take())
         return refused(lock.Refusal(), Refuse(lock.Refusal(), window));
-    RemoveTemporaryLeftovers(folder);
 
     const auto prepare = [&line](ProgramRun& run) {
         if (line.all)

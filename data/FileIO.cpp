@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -23,11 +25,6 @@ constexpr size_t ChunkSize = 64 << 10;
 
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-[[noreturn]] void ThrowSystemError(int error, const QString& path, const char* what) {
-    throw FileError::FromText(
-        QStringLiteral("%1: \"%2\" %3").arg(SystemReason(error), path, QString::fromLatin1(what)));
 }
 
 // Puts the renames done in `folder` on the disk, so that a power cut leaves the new names, not the
@@ -47,6 +44,11 @@ void SyncFolder(const QString& folder, const QString& path, const char* what) {
 }
 
 }  // namespace
+
+void ThrowSystemError(int error, const QString& path, const char* what) {
+    throw FileError::FromText(
+        QStringLiteral("%1: \"%2\" %3").arg(SystemReason(error), path, QString::fromLatin1(what)));
+}
 
 void ThrowFileError(const QFile& file) {
     QString reason = file.errorString();
@@ -212,8 +214,8 @@ void OutputFile::Commit() {
 
 void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
     QDir from(fromFolder);
-    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                              QDir::Name)) {
+    for (const QString& name :
+         from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         const QString target = WorkingFilePath(toFolder, name);
         if (::rename(QFile::encodeName(from.filePath(name)).constData(),
                      QFile::encodeName(target).constData()) != 0)
@@ -222,6 +224,110 @@ void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
     SyncFolder(toFolder, toFolder, "cannot be synced");
     // Emptied by now; a folder that stays is removed with the leftovers of the next run.
     from.removeRecursively();
+}
+
+bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: a FIFO without a reader refuses at once instead of holding the run.
+    int fd = ::open(name.constData(),
+                    O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                        (truncate ? O_TRUNC : 0),
+                    0666);
+    struct stat status {};
+    const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        // Anything but a link, a FIFO or a device (a folder, a missing permission) is an error.
+        if (fd < 0 && error != ELOOP && error != ENXIO) {
+            errno = error;
+            return false;
+        }
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            return false;
+        fd = ::open(name.constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+    }
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool RemoveEntry(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(name.constData()) == 0;
+    // Entries of a real folder, each removed as what it is.
+    const QDir dir(path);
+    for (const QString& entry :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        RemoveEntry(dir.filePath(entry));
+    return ::rmdir(name.constData()) == 0;
+}
+
+QString MoveFilesIntoNewFolder(const QString& folder,
+                               const QStringList& names,
+                               const QString& into) {
+    const QFileInfo target(into);
+    const QString parent = target.absolutePath();
+    // A link in the place of a folder (ELOOP, or ENOTDIR for one to a file) is refused.
+    const auto openFolder = [](int at, const QString& path, const QByteArray& name) {
+        const int fd =
+            ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            ThrowSystemError(errno, path, "cannot be opened as a folder");
+        return fd;
+    };
+    const QByteArray parentName = QFile::encodeName(QDir::cleanPath(parent));
+    if (::mkdir(parentName.constData(), 0777) != 0 && errno != EEXIST)
+        ThrowSystemError(errno, parent, "cannot be created");
+    const int parentFd = openFolder(AT_FDCWD, parent, parentName);
+    const auto closeParent = qScopeGuard([&] { ::close(parentFd); });
+    QString made = into;
+    for (int n = 2;
+         ::mkdirat(parentFd, QFile::encodeName(QFileInfo(made).fileName()).constData(), 0777) != 0;
+         ++n) {
+        if (errno != EEXIST)
+            ThrowSystemError(errno, made, "cannot be created");
+        made = into + QStringLiteral("-%1").arg(n);
+    }
+    const int intoFd = openFolder(parentFd, made, QFile::encodeName(QFileInfo(made).fileName()));
+    const auto closeInto = qScopeGuard([&] { ::close(intoFd); });
+    const QDir from(folder);
+    for (const QString& name : names) {
+        const QByteArray source = QFile::encodeName(from.filePath(name));
+        const QByteArray moved = QFile::encodeName(name);
+        // Never over a file of that name: the new folder holds only what this call put there.
+        int renamed =
+            ::renameat2(AT_FDCWD, source.constData(), intoFd, moved.constData(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL)
+            renamed = ::renameat(AT_FDCWD, source.constData(), intoFd, moved.constData());
+        if (renamed != 0)
+            ThrowSystemError(errno, from.filePath(name), "cannot be moved");
+    }
+    if (::fsync(intoFd) != 0 && errno != EINVAL)
+        ThrowSystemError(errno, made, "cannot be synced");
+    SyncFolder(folder, folder, "cannot be synced");
+    return made;
 }
 
 void OutputFile::Discard() {

@@ -12,6 +12,8 @@ namespace tarvonix {
 
 // The platform's error for a file that cannot be opened, as the user is shown it: a FileError.
 [[noreturn]] void ThrowFileError(const QFile& file);
+// A FileError of the system's reason for `error`, naming `path` and `what` happened to it.
+[[noreturn]] void ThrowSystemError(int error, const QString& path, const char* what);
 
 // Throws FileError when `path` names something other than a regular file (a folder, a FIFO, a
 // device): opening or reading one may wait for ever. A missing path passes; opening it tells.
@@ -62,6 +64,26 @@ public:
     const uint8_t* TryRead(size_t count);
     uint8_t Byte() { return *Read(1); }
 };
+
+// Appends `bytes` to the log file at `path`, emptied first when `truncate`. A log is never written
+// through a symbolic link, nor into a FIFO or a device: such an entry in its place is replaced by
+// a new regular file (the link itself goes, never what it points to). False, with errno set, when
+// it cannot be written.
+bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate);
+
+// Removes the entry at `path` as what it is: a symbolic link is unlinked, never followed; a
+// folder is removed with all it holds, the links in it unlinked the same way. True when nothing
+// is left there.
+bool RemoveEntry(const QString& path);
+
+// Moves the files `names` of `folder` into a new folder `into` (its parent made when missing), by
+// rename: bytes and times stay. When `into` exists already, "-2", "-3", … is added to its name:
+// nothing there is ever replaced. Neither `into` nor its parent may be a symbolic link: the moves
+// go through descriptors opened without following one. Returns the folder the files went to.
+// Throws FileError naming the first file that could not be moved; those moved before stay moved.
+QString MoveFilesIntoNewFolder(const QString& folder,
+                               const QStringList& names,
+                               const QString& into);
 
 // Suffix of the temporary name under which a file is made beside its final name. Such files
 // are left only by a run that was killed; the next run removes them.

@@ -70,11 +70,11 @@ bool RenameWorkingFile(const QString& folder,
 void RemoveTemporaryLeftovers(const QString& folder) {
     const QDir dir(folder);
     const QString pattern = QStringLiteral("*") + QLatin1String(TemporarySuffix);
-    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(dir.filePath(name));
-    // Folders of scales that were served at once.
-    for (const QString& name : dir.entryList({pattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(dir.filePath(name)).removeRecursively();
+    // Files, and the folders of scales that were served at once; a link is removed as a link,
+    // never entered.
+    for (const QString& name : dir.entryList(
+             {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        RemoveEntry(dir.filePath(name));
 }
 
 }  // namespace tarvonix

@@ -92,8 +92,9 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             slots[size_t(i)].folder = QDir(run.workingFolder)
                                           .filePath(QStringLiteral("scale%1").arg(i + 1) +
                                                     QLatin1String(TemporarySuffix));
-            QDir(slots[size_t(i)].folder).removeRecursively();
-            if (!QDir().mkpath(slots[size_t(i)].folder))
+            // Made new: whatever stands in its place (a link included) goes as what it is.
+            RemoveEntry(slots[size_t(i)].folder);
+            if (!QDir().mkdir(slots[size_t(i)].folder))
                 throw FileError::FromText(
                     QStringLiteral("Cannot create the folder \"%1\"").arg(slots[size_t(i)].folder));
         }

@@ -1,5 +1,6 @@
 #include "link/Thread2.h"
 
+#include "data/FileIO.h"
 #include "link/DiscoveryAnswer.h"
 #include "link/SerialPort.h"
 #include "link/USock.h"
@@ -90,9 +91,8 @@ void AppendThreadLog(const QList<ThreadLogLine>& lines) {
     for (const ThreadLogLine& line : lines)
         text +=
             line.time.toString(QStringLiteral("hh:mm:ss ")) + line.message + QStringLiteral("\r\n");
-    QFile log(path);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(encoder.encode(text));
+    const QByteArray bytes = encoder.encode(text);
+    WriteLogFile(path, bytes, false);
 }
 
 // One interface's search: the broadcast, the pause, then every answer until a wait brings
@@ -263,9 +263,7 @@ void StartScalesThread(const QString& appDir, const QStringList& comPortList) {
         state.thread = std::make_unique<TScalesThread>();
         state.logPath = QDir(appDir).filePath(QLatin1String(ThreadLogFileName));
         state.comPortList = comPortList;
-        QFile log(state.logPath);
-        log.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        log.close();
+        WriteLogFile(state.logPath, {}, true);
         WriteThreadLog(QStringLiteral("UDP Settings Completed"));
         ScaleAddresses.clear();
         WriteThreadLog(QStringLiteral("Scales List Created"));

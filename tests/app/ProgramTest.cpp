@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "ProgramSupport.h"
@@ -74,18 +76,98 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
 TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.2\r\n");  // nothing listens there
-    const QStringList earlier = {QStringLiteral("PRODUCTS.DAT"), QStringLiteral("Text.dat"),
-                                 QStringLiteral("Transact_old.csv"), QStringLiteral("TRANSACT.DAT"),
+    const QStringList removed = {QStringLiteral("PRODUCTS.DAT"), QStringLiteral("Text.dat"),
                                  QStringLiteral("dln.DAT")};
-    for (const QString& name : earlier)
-        folder.Write(name, "old");
+    const QStringList sales = {QStringLiteral("Transact_old.csv"), QStringLiteral("TRANSACT.DAT"),
+                               QStringLiteral("Transactions 2024 backup.xlsx")};
+    for (const QString& name : removed + sales)
+        folder.Write(name, name.toUtf8());
+    const QDateTime earlier = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile dated(folder.File(sales[0]));
+        ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dated.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
     folder.Write(QStringLiteral("keep.csv"), "mine");
-    const ProgramResult result = RunProgram(folder, {});
-    EXPECT_EQ(result.exitCode, 0);
-    for (const QString& name : earlier)
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(result.exitCode, 1);
+    for (const QString& name : removed + sales)
         EXPECT_FALSE(QFile::exists(folder.File(name))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("keep.csv"))));
-    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), QByteArray());
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "ERASE\r\n1\r\n0\r\n");
+    // The sales files of the earlier run are moved aside, byte for byte with their times, into a
+    // folder named by this run's start, which the result file names.
+    const QDir archive(folder.File(QStringLiteral("archive")));
+    const QStringList runs = archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(QDateTime::fromString(runs[0], QStringLiteral("yyyy-MM-ddTHH-mm-ss")).isValid())
+        << runs[0].toStdString();
+    const QDir moved(archive.filePath(runs[0]));
+    for (const QString& name : sales)
+        EXPECT_EQ(ReadFile(moved.filePath(name)), name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(QFileInfo(moved.filePath(sales[0])).lastModified().toSecsSinceEpoch(),
+              earlier.toSecsSinceEpoch());
+    const QJsonObject reported = result.report.value(QStringLiteral("archive")).toObject();
+    EXPECT_EQ(reported.value(QStringLiteral("folder")).toString(), moved.path());
+    EXPECT_EQ(reported.value(QStringLiteral("files")).toArray().size(), sales.size());
+}
+
+// A run without jobs (the menu entry starts one) only looks at the scales: every file of the
+// folder but the logs stays as it was.
+TEST(Program, ARunWithoutJobsTouchesNothingButTheLogs) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.5\r\n");
+    folder.Write(QStringLiteral("Transact127.0.6.5.csv"), "sales");
+    folder.Write(QStringLiteral("products.dat"), "products");
+    folder.Write(QStringLiteral("log.dat"), "earlier\r\n");
+    folder.Write(QStringLiteral("Left.csv.tarvonix-part"), "half");
+    const auto withoutLogs = [&folder] {
+        QMap<QString, QByteArray> files = FolderFiles(folder.Path());
+        files.remove(QStringLiteral("Tv.log"));
+        files.remove(QStringLiteral("Tvt.log"));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = withoutLogs();
+    const ProgramResult result = RunProgram(folder, {});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(withoutLogs(), before);
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("archive"))));
+}
+
+// Archives older than [Global] ArchiveDays go at the next clean-up; 0 deletes the sales files
+// instead of keeping them.
+TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
+    struct Case {
+        QByteArray settings;
+        bool archived;
+    };
+    const Case cases[] = {{"", true}, {"[Global]\r\nArchiveDays=0", false}};
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        folder.WriteSettings(c.settings);
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.6\r\n");
+        folder.Write(QStringLiteral("Transact1.csv"), "sales");
+        const QDir archive(folder.File(QStringLiteral("archive")));
+        const QString old = archive.filePath(QStringLiteral("2020-01-01T10-00-00"));
+        const QString young = archive.filePath(QDateTime::currentDateTime().addDays(-1).toString(
+            QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
+        for (const QString& run : {old, young}) {
+            QDir().mkpath(run);
+            WriteFile(QDir(run).filePath(QStringLiteral("Transact0.csv")), "older");
+        }
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 1) << c.settings.constData();
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Transact1.csv"))));
+        // With 0 nothing is removed from the archive: the setting says to keep nothing new.
+        EXPECT_EQ(QFile::exists(old), !c.archived) << c.settings.constData();
+        EXPECT_TRUE(QFile::exists(QDir(young).filePath(QStringLiteral("Transact0.csv"))));
+        // Kept: the young one, and this run's or the old one.
+        EXPECT_EQ(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2)
+            << c.settings.constData();
+        EXPECT_EQ(result.report.value(QStringLiteral("archive")).isObject(), c.archived);
+    }
 }
 
 // A WRITE file that cannot be converted is found before the search: the run touches nothing and
@@ -382,8 +464,9 @@ TEST(Program, KilledRunDoesNotBlockTheNext) {
     folder.Write(QStringLiteral("Products.csv.tarvonix-part"), "half");
 
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.82\r\n");
-    const ProgramResult next = RunProgram(folder, {});
-    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    const ProgramResult next =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(next.exitCode, 1) << next.errors.toStdString();
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Products.csv.tarvonix-part"))));
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
 }
@@ -464,16 +547,15 @@ TEST(Program, UnknownOptionsBeforeTheJobsTouchNothing) {
         const ProgramResult result = RunProgram(folder, {}, c.options);
         const std::string name = c.options.join(u' ').toStdString();
         EXPECT_EQ(result.exitCode, c.exitCode) << name << result.errors.toStdString();
-        if (c.exitCode == 0) {
-            EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), QByteArray()) << name;
+        // A run without jobs leaves "log.dat" as it was too.
+        EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n") << name;
+        if (c.exitCode == 0)
             continue;
-        }
         EXPECT_EQ(
             result.errors,
             QStringLiteral("tarvonix: unknown option %1 (see --help)\n").arg(c.options.last()))
             << name;
         EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log")))) << name;
-        EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n") << name;
     }
 }
 
@@ -511,4 +593,34 @@ TEST(Program, ToolkitOptionsBeforeTheJobsRunTheWindow) {
     EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "ERASE\r\n3\r\n-reverse\r\n");
     EXPECT_EQ(Payload(scale.Requests().value(1)).toHex(), "8104000000");
     EXPECT_TRUE(result.output.isEmpty());  // the window shows the state texts, not the console
+}
+
+// A retry after a run that erased its scale's sales: the sales files of the first run are the only
+// copy, and the retry's clean-up keeps them, byte for byte, in the archive.
+TEST(Program, ARetryKeepsTheSalesOfTheRunBefore) {
+    Scale scale(QStringLiteral("127.0.6.7"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("30")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.7\r\n");
+    const QStringList jobs = {QStringLiteral("READ"),  QStringLiteral("8"), QStringLiteral("0"),
+                              QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")};
+    ASSERT_EQ(RunProgram(folder, jobs).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
+    const QStringList names = {QStringLiteral("Transact127.0.6.7.csv"),
+                               QStringLiteral("Transact127.0.6.7.dat")};
+    QMap<QString, QByteArray> first;
+    for (const QString& name : names) {
+        first[name] = folder.Read(name);
+        EXPECT_FALSE(first[name].isEmpty()) << name.toStdString();
+    }
+
+    const ProgramResult retry = RunProgram(folder, jobs);
+    EXPECT_EQ(retry.exitCode, 0) << retry.errors.toStdString();
+    const QString archived = retry.report.value(QStringLiteral("archive"))
+                                 .toObject()
+                                 .value(QStringLiteral("folder"))
+                                 .toString();
+    ASSERT_FALSE(archived.isEmpty());
+    for (const QString& name : names)
+        EXPECT_EQ(ReadFile(QDir(archived).filePath(name)), first[name]) << name.toStdString();
 }

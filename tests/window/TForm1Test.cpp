@@ -149,7 +149,8 @@ TEST(Window, ChoiceWaitsForOkAndAClickAnywhereOnAnItemTogglesIt) {
     EXPECT_EQ(form.Exec(), ExitDone);
     EXPECT_EQ(StateText(form), QStringLiteral("Анализ файлов...OK"));
     EXPECT_EQ(form.size(), QSize(457, 100));
-    EXPECT_TRUE(QFile::exists(folder.File("log.dat")));
+    // Without jobs nothing in the folder is touched but the logs.
+    EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
 }
 
 TEST(Window, OnlyTheTickedScalesAreServed) {
