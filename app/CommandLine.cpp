@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <fcntl.h>
 #include <QFile>
 #include <cstring>
 
@@ -81,9 +82,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 line.error = QStringLiteral("--dir needs a folder");
                 return line;
             }
-            line.dir = QFile::decodeName(argv[++i]);
+            line.dirBytes = argv[++i];
+            line.dir = QFile::decodeName(line.dirBytes);
         } else if (std::strncmp(a, "--dir=", 6) == 0) {
-            line.dir = QFile::decodeName(a + 6);
+            line.dirBytes = a + 6;
+            line.dir = QFile::decodeName(line.dirBytes);
         } else if (std::strcmp(a, "--report") == 0) {
             if (i + 1 >= argc) {
                 line.error = QStringLiteral("--report needs a file");
@@ -103,8 +106,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             }
             const std::optional<int> n = ParseInt32(value);
             if (!n || *n < 1) {
-                line.error = QStringLiteral("--parallel wants a whole number of scales from 1, not "
-                                            "\"%1\"")
+                line.error = QStringLiteral(
+                                 "--parallel wants a whole number of scales from 1, not "
+                                 "\"%1\"")
                                  .arg(QFile::decodeName(value));
                 return line;
             }
@@ -129,6 +133,42 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (; i < argc; ++i)
         line.jobArguments << QByteArray(argv[i]);
     return line;
+}
+
+QString FolderPathOf(const QByteArray& bytes) {
+    const QString decoded = QFile::decodeName(bytes);
+    if (QFile::encodeName(decoded) == bytes)
+        return decoded;
+    // Decoding would put U+FFFD for the bytes that are no character: another name, or none.
+    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QString ShownName(const QByteArray& bytes) {
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80             ? 1
+                                 : (lead & 0xE0) == 0xC0 ? 2
+                                 : (lead & 0xF0) == 0xE0 ? 3
+                                 : (lead & 0xF8) == 0xF0 ? 4
+                                                         : 0;
+        if (length > 0 && i + length <= bytes.size()) {
+            const QByteArray piece = bytes.mid(i, length);
+            const QString character = QString::fromUtf8(piece);
+            if (character.toUtf8() == piece) {
+                shown += character;
+                i += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("\\x") +
+                 QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return shown;
 }
 
 QString HelpText() {

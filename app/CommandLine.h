@@ -16,6 +16,7 @@ struct CommandLine {
     bool all = false;             // --all: every scale found is served without asking
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
+    QByteArray dirBytes;          // --dir as the system passed it: a name need not decode
     QString report;               // --report: the result file to write at the end
     int parallel = 0;             // --parallel N: scales served at once; 0 when not given
     QList<QByteArray> jobArguments;
@@ -23,6 +24,14 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// A path for the folder named by `bytes` that reaches it through Qt: the decoded name when it
+// encodes back to the same bytes, else "/proc/self/fd/N" of the folder opened by its bytes, the
+// descriptor left open for the process's life. Empty, with errno set, when it cannot be opened.
+QString FolderPathOf(const QByteArray& bytes);
+// A name for messages: `bytes` decoded, each byte that is no part of a character as "\xFF".
+QString ShownName(const QByteArray& bytes);
+
 QString HelpText();
 
 }  // namespace tarvonix

@@ -123,6 +123,8 @@ void ProgramRun::Start() {
     if (!WriteLogFile(log, {}, true))
         ThrowSystemError(errno, log, "cannot be written");
     WriteLog(QStringLiteral("Program Start"));
+    for (const QString& note : std::as_const(startNotes_))
+        WriteLog(note);
     // The TCP link is made per scale on port 5001; there is no client to set up beforehand.
     WriteLog(QStringLiteral("TCP Settings Completed"));
     ComPortList.clear();

@@ -50,6 +50,8 @@ public:
     void Close();
 
     void WriteLog(const QString& message);
+    // A line for the log once Start has begun it (what happened before the log existed).
+    void NoteAtStart(const QString& line) { startNotes_ << line; }
 
     // --all: every scale found is served without asking, as if Autoload were at least their number.
     void ServeAll() { serveAll_ = true; }
@@ -106,6 +108,7 @@ private:
 
     QString archiveFolder_;
     QStringList archivedFiles_;
+    QStringList startNotes_;
     bool fromList_ = false;
     QStringList errors_;
     bool noScalesFound_ = false;

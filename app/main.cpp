@@ -35,6 +35,14 @@ bool DisplayAvailable(const CommandLine& line) {
 
 // The folder of the executable with its links resolved, or the one --dir names.
 QString WorkingFolder(const CommandLine& line) {
+    // A name whose bytes do not decode is reached by those bytes, not by another folder whose
+    // name holds a replacement character.
+    if (!line.dirBytes.isEmpty()) {
+        const QString path = FolderPathOf(line.dirBytes);
+        if (path.startsWith(QLatin1String("/proc/self/fd/")))
+            return path;
+        return QFileInfo(path.isEmpty() ? line.dir : path).absoluteFilePath();
+    }
     if (!line.dir.isEmpty())
         return QFileInfo(line.dir).absoluteFilePath();
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
@@ -65,9 +73,9 @@ QString WritingGroup(const QString& folder) {
 
 // Names who can help: an administrator, when the folder's group may write it (the installed
 // folder's group is tarvonix), or the user, with a folder of their own. The window speaks to a
-// shop's staff, so in Russian.
-int RefuseNotWritable(const QString& folder, bool window) {
-    const QString writers = WritingGroup(folder);
+// shop's staff, so in Russian. `path` reaches the folder, `folder` names it in the messages.
+int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
+    const QString writers = WritingGroup(path);
     if (writers.isEmpty()) {
         return Refuse(QStringLiteral("the working folder \"%1\" cannot be written; choose "
                                      "another with --dir DIR")
@@ -205,16 +213,22 @@ int main(int argc, char** argv) {
         return refused(why, Refuse(why, window));
 
     const QString folder = WorkingFolder(line);
-    ending.SetFolder(folder);
+    // How messages name the folder: as given, when a path of another form reaches it.
+    const QString shown = line.dirBytes.isEmpty() || QFile::encodeName(line.dir) == line.dirBytes
+                              ? QFileInfo(folder).absoluteFilePath()
+                              : QDir::current().absoluteFilePath(ShownName(line.dirBytes));
+    ending.SetFolder(shown);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        return refused(QStringLiteral("the working folder \"%1\" cannot be written").arg(folder),
-                       RefuseNotWritable(folder, window));
+        return refused(QStringLiteral("the working folder \"%1\" cannot be written").arg(shown),
+                       RefuseNotWritable(folder, shown, window));
     ShareNewFilesWithGroup(folder);
-    FolderLock lock(folder);
+    FolderLock lock(folder, shown);
     if (!lock.Take())
         return refused(lock.Refusal(), Refuse(lock.Refusal(), window));
 
-    const auto prepare = [&line](ProgramRun& run) {
+    const auto prepare = [&line, &lock](ProgramRun& run) {
+        if (!lock.TakenOver().isEmpty())
+            run.NoteAtStart(lock.TakenOver());
         if (line.all)
             run.ServeAll();
         if (line.parallel > 0)

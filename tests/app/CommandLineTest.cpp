@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "app/CommandLine.h"
+#include "app/FolderLock.h"
 #include "app/JobArguments.h"
 #include "data/RunError.h"
 
@@ -83,11 +91,57 @@ TEST(CommandLine, Errors) {
     EXPECT_TRUE(Parse({"\xcf\xf3\xf2\xfc"}).jobArguments.first() == QByteArray("\xcf\xf3\xf2\xfc"));
 }
 
+// A --dir in bytes that are no characters of the system's encoding names that very folder: the
+// decoded name would be another one, with U+FFFD in it.
+TEST(CommandLine, FolderNamedInBytesIsReachedByThoseBytes) {
+    QTemporaryDir parent;
+    const QByteArray name = QFile::encodeName(parent.path()) + "/shop\xff\xfe" + "1";
+    ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+    const QByteArray log = name + "/Tv.log";
+    const QByteArray joined = "--dir=" + name;
+    for (const CommandLine& line : {Parse({"--dir", name.constData(), "READ", "1", "0"}),
+                                    Parse({joined.constData(), "READ", "1", "0"})}) {
+        EXPECT_EQ(line.dirBytes, name);
+        const QString folder = FolderPathOf(line.dirBytes);
+        ASSERT_FALSE(folder.isEmpty());
+        QFile file(QDir(folder).filePath(QStringLiteral("Tv.log")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        struct stat info {};
+        EXPECT_EQ(::stat(log.constData(), &info), 0);
+        EXPECT_FALSE(QFileInfo::exists(QDir(line.dir).filePath(QStringLiteral("Tv.log"))));
+        ::unlink(log.constData());
+    }
+    EXPECT_EQ(ShownName(name), parent.path() + QStringLiteral("/shop\\xFF\\xFE1"));
+
+    {
+        // The run's lock goes there too, and a refusal names the folder as it was given.
+        const QString folder = FolderPathOf(name);
+        FolderLock first(folder, ShownName(name));
+        FolderLock second(folder, ShownName(name));
+        ASSERT_TRUE(first.Take());
+        struct stat info {};
+        EXPECT_EQ(::stat((name + "/tarvonix.lock").constData(), &info), 0);
+        EXPECT_FALSE(second.Take());
+        EXPECT_TRUE(second.Refusal().contains(QStringLiteral("\"%1\"").arg(ShownName(name))))
+            << second.Refusal().toStdString();
+    }
+    ::rmdir(name.constData());
+    EXPECT_TRUE(FolderPathOf(name).isEmpty());  // gone
+
+    // A name that decodes is the path as it stands.
+    EXPECT_EQ(FolderPathOf(QFile::encodeName(parent.path())), parent.path());
+    EXPECT_EQ(ShownName(QByteArray("\xd0\xbc\xd0\xb0\xd0\xb3") + "\xd0"),
+              QStringLiteral("маг\\xD0"));
+}
+
 TEST(JobArguments, PlanKeepsTheOrderOfEachJobAndTheLastDate) {
-    const QList<QByteArray> arguments{"READ",  "8",  "05.03.2010 14:30:15", "WRITE", "1",
-                                      "a.csv", "ERASE", "8", "0", "READ", "1", "0",
-                                      "READ",  "8",  "06.04.2011",          "WRITE", "5",
-                                      "b.csv"};
+    const QList<QByteArray> arguments{"READ",  "8", "05.03.2010 14:30:15",
+                                      "WRITE", "1", "a.csv",
+                                      "ERASE", "8", "0",
+                                      "READ",  "1", "0",
+                                      "READ",  "8", "06.04.2011",
+                                      "WRITE", "5", "b.csv"};
     const JobArgumentsPlan planned = PlanJobs(arguments, RegionalSettings{});
     ASSERT_EQ(planned.imports.size(), 2);
     EXPECT_EQ(planned.imports[0].kind, 1);

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/FolderLock.h"
+
+using namespace tarvonix;
+
+namespace {
+
+QString LockPath(const QTemporaryDir& folder) {
+    return QDir(folder.path()).filePath(QLatin1String(FolderLockName));
+}
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Writes `bytes` as the lock file, its time `age` seconds back.
+void PlaceLock(const QString& path, const QByteArray& bytes, int age = 3600) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                 QFileDevice::FileModificationTime));
+}
+
+// The lines of a lock file as QLockFile writes it for this process: its number first.
+QList<QByteArray> OwnLockLines() {
+    QTemporaryDir folder;
+    QLockFile lock(LockPath(folder));
+    if (!lock.tryLock(0))
+        return {};
+    return Read(LockPath(folder)).split('\n');
+}
+
+QByteArray Joined(const QList<QByteArray>& lines) {
+    return QByteArray(lines.join('\n'));
+}
+
+// The number of a process that has ended; its exit status taken unless `reaped` is false.
+qint64 DeadPid(bool reaped = true) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    siginfo_t info{};
+    waitid(P_PID, id_t(child), &info, reaped ? WEXITED : WEXITED | WNOWAIT);
+    return child;
+}
+
+}  // namespace
+
+// A lock nobody can be holding is taken over and the log is told what it was; one of a live
+// process, or of another computer, is kept, and the refusal says whose it is.
+TEST(FolderLock, StaleLocksAreTakenOverOthersKept) {
+    const QList<QByteArray> own = OwnLockLines();
+    ASSERT_GE(own.size(), 5);
+    const QByteArray ownPid = QByteArray::number(QCoreApplication::applicationPid());
+    ASSERT_EQ(own[0], ownPid);
+    const QByteArray deadPid = QByteArray::number(DeadPid());
+    const QByteArray zombiePid = QByteArray::number(DeadPid(false));
+    const auto with = [&own](std::initializer_list<std::pair<int, QByteArray>> changes) {
+        QList<QByteArray> lines = own;
+        for (const auto& [index, text] : changes)
+            lines[index] = text;
+        return Joined(lines);
+    };
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString takenOver;  // empty when the lock is kept
+        QStringList refusalSays;
+    };
+    const QString stale = QStringLiteral("Stale Lock Taken Over: ");
+    const QString dead = stale + QStringLiteral("of dead process ");
+    const Case cases[] = {
+        {"empty", "", stale + QStringLiteral("empty"), {}},
+        {"garbage",
+         QByteArray("\xff\xfe\x00\x01garbage", 11),
+         stale + QStringLiteral("unreadable"),
+         {}},
+        {"not a number first", "tarvonix\nvm\n", stale + QStringLiteral("unreadable"), {}},
+        {"cut in its first line", ownPid, stale + QStringLiteral("unreadable"), {}},
+        {"dead process", with({{0, deadPid}}), dead + QString::fromLatin1(deadPid), {}},
+        {"ended, not yet waited for",
+         with({{0, zombiePid}}),
+         dead + QString::fromLatin1(zombiePid),
+         {}},
+        {"before a restart",
+         with({{4, "another-boot"}}),
+         dead + QString::fromLatin1(ownPid) + QStringLiteral(" (from before a restart)"),
+         {}},
+        {"number now of another program",
+         with({{1, "not-this-program"}}),
+         dead + QString::fromLatin1(ownPid) + QStringLiteral(" (its number is now "),
+         {}},
+        {"live process",
+         Joined(own),
+         {},
+         {QStringLiteral("in use by another run"),
+          QStringLiteral("process ") + QString::fromLatin1(ownPid)}},
+        {"another computer",
+         with({{0, deadPid}, {2, "far-shop"}, {3, "another-host-id"}}),
+         {},
+         {QStringLiteral("process ") + QString::fromLatin1(deadPid), QStringLiteral("far-shop"),
+          QStringLiteral("if far-shop runs no tarvonix, remove that file")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = LockPath(folder);
+        PlaceLock(path, c.content);
+        FolderLock lock(folder.path());
+        const bool taken = lock.Take();
+        EXPECT_EQ(taken, !c.takenOver.isEmpty()) << lock.Refusal().toStdString();
+        if (taken) {
+            EXPECT_TRUE(lock.TakenOver().startsWith(c.takenOver)) << lock.TakenOver().toStdString();
+            EXPECT_TRUE(Read(path).startsWith(ownPid + '\n'));
+            FolderLock second(folder.path());
+            EXPECT_FALSE(second.Take());
+            EXPECT_TRUE(second.TakenOver().isEmpty());
+        } else {
+            EXPECT_TRUE(lock.TakenOver().isEmpty());
+            EXPECT_EQ(Read(path), c.content);
+            for (const QString& part : c.refusalSays + QStringList{folder.path()})
+                EXPECT_TRUE(lock.Refusal().contains(part)) << lock.Refusal().toStdString();
+        }
+    }
+    waitpid(pid_t(zombiePid.toInt()), nullptr, 0);
+}
+
+TEST(FolderLock, ALockWithoutAFileBeforeIsTakenQuietly) {
+    QTemporaryDir folder;
+    FolderLock lock(folder.path());
+    ASSERT_TRUE(lock.Take());
+    EXPECT_TRUE(lock.TakenOver().isEmpty());
+}
+
+// The refusal for another computer names the lock file: the one thing a person may remove.
+TEST(FolderLock, TheRefusalForAnotherComputerNamesTheLockFile) {
+    QTemporaryDir folder;
+    PlaceLock(LockPath(folder), "4242\ntarvonix\nfar-shop\nanother-host-id\nboot\n");
+    FolderLock lock(folder.path());
+    ASSERT_FALSE(lock.Take());
+    EXPECT_TRUE(lock.Refusal().contains(QLatin1Char('"') + LockPath(folder) + QLatin1Char('"')))
+        << lock.Refusal().toStdString();
+}
+
+// Something else in the lock's place is not followed, judged or removed: the run is refused.
+TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
+    for (const bool link : {true, false}) {
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        const QString target = QDir(outside.path()).filePath(QStringLiteral("target"));
+        PlaceLock(target, "garbage");
+        if (link)
+            ASSERT_TRUE(QFile::link(target, LockPath(folder)));
+        else
+            ASSERT_TRUE(QDir().mkdir(LockPath(folder)));
+        FolderLock lock(folder.path());
+        EXPECT_FALSE(lock.Take()) << link;
+        EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("cannot be locked")))
+            << lock.Refusal().toStdString();
+        EXPECT_EQ(QFileInfo(LockPath(folder)).isSymLink(), link);
+        EXPECT_EQ(QFileInfo(LockPath(folder)).isDir(), !link);
+        EXPECT_EQ(Read(target), "garbage");
+    }
+}
+
+// Whatever a lock file says, one that a process holds open under its lock is never removed: a
+// live lock, or one being written.
+TEST(FolderLock, AHeldLockIsNeverTakenOver) {
+    const QByteArray dead = QByteArray::number(DeadPid()) + "\ntarvonix\n";
+    for (const QByteArray& content : {QByteArray(), QByteArray("garbage"), dead}) {
+        QTemporaryDir folder;
+        const QString path = LockPath(folder);
+        PlaceLock(path, content);
+        QFile held(path);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        ASSERT_EQ(flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        FolderLock lock(folder.path());
+        EXPECT_FALSE(lock.Take()) << content.constData();
+        EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("in use by another run")));
+        EXPECT_EQ(Read(path), content);
+    }
+
+    // Held by QLockFile in this very process.
+    QTemporaryDir folder;
+    QLockFile other(LockPath(folder));
+    ASSERT_TRUE(other.tryLock(0));
+    FolderLock lock(folder.path());
+    EXPECT_FALSE(lock.Take());
+    EXPECT_TRUE(lock.Refusal().contains(
+        QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+        << lock.Refusal().toStdString();
+    EXPECT_TRUE(other.isLocked());
+    EXPECT_TRUE(QFile::exists(LockPath(folder)));
+}
+
+// QLockFile makes its file empty and fills it a moment later: a young empty lock is waited for.
+// Filled, it is the live lock it is; left empty, it is taken once old enough to be a leftover.
+TEST(FolderLock, AFreshEmptyLockIsWaitedFor) {
+    QTemporaryDir filled;
+    PlaceLock(LockPath(filled), "", 0);
+    const QByteArray live = Joined(OwnLockLines());
+    std::thread writer([&] {
+        QThread::msleep(300);
+        QFile file(LockPath(filled));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(live);
+    });
+    FolderLock first(filled.path());
+    EXPECT_FALSE(first.Take());
+    writer.join();
+    EXPECT_EQ(Read(LockPath(filled)), live);
+
+    QTemporaryDir left;
+    PlaceLock(LockPath(left), "", 0);
+    FolderLock second(left.path());
+    EXPECT_TRUE(second.Take()) << second.Refusal().toStdString();
+    EXPECT_EQ(second.TakenOver(), QStringLiteral("Stale Lock Taken Over: empty"));
+}
+
+// Runs that start together over a stale lock: exactly one gets the folder.
+TEST(FolderLock, OneOfManyAtOnceTakesAStaleLock) {
+    const QByteArray dead = QByteArray::number(DeadPid()) + "\ntarvonix\n";
+    for (const QByteArray& content : {QByteArray(), QByteArray("garbage"), dead}) {
+        for (int round = 0; round < 5; ++round) {
+            QTemporaryDir folder;
+            PlaceLock(LockPath(folder), content);
+            constexpr int runs = 6;
+            std::vector<std::unique_ptr<FolderLock>> locks;
+            for (int i = 0; i < runs; ++i)
+                locks.push_back(std::make_unique<FolderLock>(folder.path()));
+            std::latch start(runs);
+            std::atomic<int> taken = 0;
+            std::vector<std::thread> threads;
+            for (int i = 0; i < runs; ++i) {
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    if (locks[size_t(i)]->Take())
+                        ++taken;
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+            EXPECT_EQ(taken.load(), 1) << content.constData();
+        }
+    }
+}
