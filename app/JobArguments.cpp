@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <string_view>
 
+#include "data/CSV.h"
 #include "data/DateTimeFormat.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
@@ -125,10 +126,17 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText) {
             why = QStringLiteral("not a regular file");
         else if (QFile file(import.path); !file.open(QIODevice::ReadOnly))
             why = QStringLiteral("the file cannot be read: ") + file.errorString();
+        else if (HasOnlyCrLineEnds(import.path))
+            why = QLatin1String(CrOnlyLineEnds);
         if (why.isEmpty())
             continue;
         if (windowText) {
-            *windowText = info.exists()
+            *windowText = why == QLatin1String(CrOnlyLineEnds)
+                              ? QStringLiteral(
+                                    "В файле \"%1\" строки разделены только знаком CR: "
+                                    "сохраните его с CR LF или LF")
+                                    .arg(import.path)
+                          : info.exists()
                               ? QStringLiteral("Файл \"%1\" нельзя прочитать").arg(import.path)
                               : QStringLiteral("Файл \"%1\" не найден").arg(import.path);
         }

@@ -38,8 +38,9 @@ struct JobArgumentsPlan {
 JobArgumentsPlan PlanJobs(const QList<QByteArray>& arguments, const RegionalSettings& settings);
 
 // Why a WRITE file of `planned` cannot be converted: the first that does not exist, is not a
-// regular file or cannot be read, named with its position among the job arguments; empty when
-// every one can. `windowText` gets the same for the window, in its language.
+// regular file, cannot be read or ends its lines in CR alone, named with its position among the
+// job arguments; empty when every one can. `windowText` gets the same for the window, in its
+// language.
 QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText = nullptr);
 
 // The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a

@@ -1,6 +1,10 @@
 #include "data/CSV.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <cstring>
+
+#include "data/RunError.h"
 
 namespace tarvonix {
 namespace {
@@ -29,6 +33,33 @@ void SplitFields(std::string_view line, FieldList& list) {
 
 void SplitLines(std::string_view text, FieldList& list) {
     SplitAt(text, '|', list);
+}
+
+bool HasOnlyCrLineEnds(const QString& path) {
+    // Opening a FIFO or a device could wait for ever.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<char> piece(64 * 1024);
+    bool cr = false;
+    for (;;) {
+        const qint64 n = file.read(piece.data(), qint64(piece.size()));
+        if (n <= 0)
+            return n == 0 && cr;
+        if (std::memchr(piece.data(), '\n', size_t(n)))
+            return false;
+        cr = cr || std::memchr(piece.data(), '\r', size_t(n));
+    }
+}
+
+void CheckLineEnds(const QString& path) {
+    if (!HasOnlyCrLineEnds(path))
+        return;
+    RunError error(CrOnlyLineEnds);
+    error.SetContext(QStringLiteral("\"%1\"").arg(path));
+    throw error;
 }
 
 }  // namespace tarvonix

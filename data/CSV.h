@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,15 @@ using FieldList = std::vector<std::string_view>;
 
 void SplitFields(std::string_view line, FieldList& list);  // at ";"
 void SplitLines(std::string_view text, FieldList& list);   // at "|"
+
+// A CSV's lines end at LF or CR LF. A file with CR but no LF anywhere would read as one header
+// line, and so as a file of no rows.
+inline constexpr char CrOnlyLineEnds[] = "line ends are CR only; save the file with CR LF or LF";
+
+// Whether the regular file at `path` holds a CR and no LF. Read in pieces up to the first LF.
+// False for anything else, a file that cannot be read included: its reader tells why.
+bool HasOnlyCrLineEnds(const QString& path);
+// Throws RunError with CrOnlyLineEnds, naming the file, when HasOnlyCrLineEnds.
+void CheckLineEnds(const QString& path);
 
 }  // namespace tarvonix

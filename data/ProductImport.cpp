@@ -83,6 +83,7 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
     LineReader csv(csvPath, MaxProductRowBytes);
+    CheckLineEnds(csvPath);  // before the output is made: nothing of such a file may reach a scale
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
     row_ = 1;

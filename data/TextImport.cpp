@@ -12,6 +12,7 @@ void Conversions::ImportTexts(const QString& csvPath) {
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
     LineReader csv(csvPath);
+    CheckLineEnds(csvPath);
     WriteConvertLog(logPath, size);
     // Each data row rewrites "text.dat", so only the last row's records (or, after a fault of the
     // data, the records of the failing row before the fault) reach the disk: they are built here

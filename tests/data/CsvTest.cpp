@@ -110,3 +110,43 @@ TEST(LineReader, ALineLongerThanAllowedIsARangeErrorWhereverItEnds) {
         }
     }
 }
+
+// A file with CR but no LF reads as one line; one LF anywhere, or no break at all, does not.
+TEST(HasOnlyCrLineEnds, CrWithoutAnyLf) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool crOnly;
+    };
+    // Longer than one piece of the search, so that its LF comes in a later piece.
+    QByteArray manyRows;
+    while (manyRows.size() < 200 * 1024)
+        manyRows += "12;0;1;Milk\r";
+    const Case cases[] = {
+        {"CR only", "M1;M2\rHello;Day\r", true},
+        {"CR only, many pieces", manyRows, true},
+        {"CR LF", "M1;M2\r\nHello;Day\r\n", false},
+        {"LF", "M1;M2\nHello;Day\n", false},
+        {"CR with one LF", "M1;M2\rHello\nDay\r", false},
+        {"one LF after many pieces of CR", manyRows + "\n", false},
+        {"no line break", "M1;M2", false},
+        {"empty", "", false},
+    };
+    test::Folder folder;
+    for (const Case& c : cases) {
+        const QString path = folder.write(QStringLiteral("in.csv"), c.content);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(HasOnlyCrLineEnds(path), c.crOnly) << c.name;
+        try {
+            CheckLineEnds(path);
+            EXPECT_FALSE(c.crOnly) << c.name << ": no error";
+        } catch (const RunError& error) {
+            EXPECT_TRUE(c.crOnly) << c.name;
+            EXPECT_STREQ(error.what(), CrOnlyLineEnds) << c.name;
+            EXPECT_EQ(error.Context(), QLatin1Char('"') + path + QLatin1Char('"')) << c.name;
+        }
+    }
+    // Neither a folder nor a missing file is taken for one: their readers tell what they are.
+    EXPECT_FALSE(HasOnlyCrLineEnds(folder.path()));
+    EXPECT_FALSE(HasOnlyCrLineEnds(folder.file(QStringLiteral("none.csv"))));
+}

@@ -211,6 +211,20 @@ TEST_F(ProductImport, MissingCsvFailsAfterEmptyingConvertLog) {
     EXPECT_EQ(folder.read(QStringLiteral("convert.log")), QByteArray());
 }
 
+// Such a file would read as a header alone: an empty products file would go to the scales.
+TEST_F(ProductImport, CrOnlyLineEndsAreAnErrorThatNamesTheFile) {
+    const QString path =
+        folder.write(QStringLiteral("in.csv"), QByteArray(Header) + "\r" + MilkRow + "\r");
+    try {
+        conversions.ImportProducts(path, QStringLiteral("products.dat"));
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), CrOnlyLineEnds);
+        EXPECT_TRUE(e.DetailedText().contains(path)) << e.DetailedText().toStdString();
+    }
+    EXPECT_FALSE(folder.exists(QStringLiteral("products.dat")));
+}
+
 TEST_F(ProductImport, WritesOverAFileOfAnotherCase) {
     folder.write(QStringLiteral("Products.dat"), "old contents");
     Import(test::Lines({Header, MilkRow}));

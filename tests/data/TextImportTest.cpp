@@ -60,6 +60,18 @@ TEST_F(TextImport, NoDataRowsMakeNoFile) {
     }
 }
 
+TEST_F(TextImport, CrOnlyLineEndsAreAnErrorThatNamesTheFile) {
+    try {
+        Import("M1;M2\rHello;Day\r");
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), CrOnlyLineEnds);
+        EXPECT_TRUE(e.DetailedText().contains(folder.file(QStringLiteral("messages.csv"))))
+            << e.DetailedText().toStdString();
+    }
+    EXPECT_FALSE(folder.exists(QStringLiteral("text.dat")));
+}
+
 TEST_F(TextImport, LineLengthLimit) {
     Import(test::Lines({"M1", std::string(255, 'a').c_str()}));
     EXPECT_EQ(TextDat().size(), 6 + 3 + 255);
