@@ -2,6 +2,7 @@
 
 #include "data/WorkingFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "data/RunError.h"
 
@@ -269,19 +272,47 @@ bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+namespace {
+
+// Removes `name` of the folder open as `parentFd` as what it is, through descriptors only: a
+// link swapped in at any moment is unlinked, never entered.
+bool RemoveAt(int parentFd, const char* name) {
+    if (::unlinkat(parentFd, name, 0) == 0)
+        return true;
+    if (errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return false;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.emplace_back(entry->d_name);
+    }
+    for (const std::string& entry : entries)
+        RemoveAt(::dirfd(dir), entry.c_str());
+    ::closedir(dir);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
 bool RemoveEntry(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) != 0)
+    const QFileInfo entry(path);
+    const int parentFd = ::open(QFile::encodeName(entry.absolutePath()).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
         return errno == ENOENT;
-    if (!S_ISDIR(status.st_mode))
-        return ::unlink(name.constData()) == 0;
-    // Entries of a real folder, each removed as what it is.
-    const QDir dir(path);
-    for (const QString& entry :
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        RemoveEntry(dir.filePath(entry));
-    return ::rmdir(name.constData()) == 0;
+    const bool removed = RemoveAt(parentFd, QFile::encodeName(entry.fileName()).constData());
+    ::close(parentFd);
+    return removed;
 }
 
 QString MoveFilesIntoNewFolder(const QString& folder,

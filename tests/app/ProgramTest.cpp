@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
 #include "ProgramSupport.h"
 #include "support/NetworkNamespace.h"
@@ -595,23 +597,36 @@ TEST(Program, ToolkitOptionsBeforeTheJobsRunTheWindow) {
     EXPECT_TRUE(result.output.isEmpty());  // the window shows the state texts, not the console
 }
 
-// A retry after a run that erased its scale's sales: the sales files of the first run are the only
-// copy, and the retry's clean-up keeps them, byte for byte, in the archive.
-TEST(Program, ARetryKeepsTheSalesOfTheRunBefore) {
-    Scale scale(QStringLiteral("127.0.6.7"));
-    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("30")}));
+// A retry after a run that erased a scale's sales and was then stopped: the sales files of the
+// first run are the only copy, and the retry's clean-up keeps them, byte for byte, in the archive.
+TEST(Program, ARetryAfterAStoppedRunKeepsItsSales) {
+    Scale first(QStringLiteral("127.0.6.7"));
+    Scale second(QStringLiteral("127.0.6.8"));
+    ASSERT_TRUE(first.Start({QStringLiteral("--sales"), QStringLiteral("30")}));
+    // Slow, but within the reply bound: time to stop the run while it is served.
+    ASSERT_TRUE(second.Start({QStringLiteral("--sales"), QStringLiteral("30"),
+                              QStringLiteral("--delay"), QStringLiteral("1000")}));
     ProgramFolder folder;
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.7\r\n");
+    folder.WriteSettings("[Global]\r\nAutoload=5");
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.7\r\n127.0.6.8\r\n");
     const QStringList jobs = {QStringLiteral("READ"),  QStringLiteral("8"), QStringLiteral("0"),
                               QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")};
-    ASSERT_EQ(RunProgram(folder, jobs).exitCode, 0);
-    EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
+
+    TerminalRun stopped;
+    ASSERT_TRUE(stopped.Start(folder, jobs));
+    const QDeadlineTimer deadline(60000);
+    while (first.Requests().filter(QStringLiteral("F8 55 CE 05 00 81")).isEmpty() &&
+           !deadline.hasExpired())
+        QThread::msleep(5);
+    ::kill(pid_t(stopped.Pid()), SIGTERM);
+    EXPECT_EQ(stopped.Wait(), 1) << stopped.Output().toStdString();
+    EXPECT_FALSE(QFile::exists(first.File(QStringLiteral("Transact.dat"))));
     const QStringList names = {QStringLiteral("Transact127.0.6.7.csv"),
                                QStringLiteral("Transact127.0.6.7.dat")};
-    QMap<QString, QByteArray> first;
+    QMap<QString, QByteArray> saved;
     for (const QString& name : names) {
-        first[name] = folder.Read(name);
-        EXPECT_FALSE(first[name].isEmpty()) << name.toStdString();
+        saved[name] = folder.Read(name);
+        EXPECT_FALSE(saved[name].isEmpty()) << name.toStdString();
     }
 
     const ProgramResult retry = RunProgram(folder, jobs);
@@ -622,5 +637,5 @@ TEST(Program, ARetryKeepsTheSalesOfTheRunBefore) {
                                  .toString();
     ASSERT_FALSE(archived.isEmpty());
     for (const QString& name : names)
-        EXPECT_EQ(ReadFile(QDir(archived).filePath(name)), first[name]) << name.toStdString();
+        EXPECT_EQ(ReadFile(QDir(archived).filePath(name)), saved[name]) << name.toStdString();
 }
