@@ -1,10 +1,18 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QThread>
+#include <cstring>
 
 #include "ProgramSupport.h"
 #include "support/NetworkNamespace.h"
@@ -638,4 +646,77 @@ TEST(Program, ARetryAfterAStoppedRunKeepsItsSales) {
     ASSERT_FALSE(archived.isEmpty());
     for (const QString& name : names)
         EXPECT_EQ(ReadFile(QDir(archived).filePath(name)), saved[name]) << name.toStdString();
+}
+
+namespace {
+
+// The names in the folder `path`, as bytes.
+QList<QByteArray> NamesIn(const QByteArray& path) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// Writes `bytes` to the file of that name, by bytes: the folder's name need not decode.
+bool WriteByName(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+// A --dir whose bytes are no valid text in the system's encoding is the folder of those bytes,
+// not another one whose name holds a replacement character.
+TEST(Program, ADirOfBytesThatDoNotDecodeIsThatFolder) {
+    QTemporaryDir parent;
+    const QByteArray dir = QFile::encodeName(parent.path()) + "/shop\xff";
+    ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
+    // Qt cannot name this folder to remove it.
+    const auto removeFolder = qScopeGuard([&dir] {
+        for (const QByteArray& name : NamesIn(dir))
+            ::unlink((dir + '/' + name).constData());
+        ::rmdir(dir.constData());
+    });
+    ASSERT_TRUE(WriteByName(dir + "/Scales.txt", "127.0.6.9\r\n"));  // nothing listens there
+    ASSERT_TRUE(WriteByName(dir + "/Tarvonix.ini", PortsSection()));
+    const QByteArray program = QFile::encodeName(ProgramPath());
+    const char* argv[] = {
+        program.constData(), "--console", "--dir", dir.constData(), "ERASE", "1", "0", nullptr};
+    std::vector<QByteArray> environment;
+    std::vector<char*> envp;
+    for (const QString& entry : ProgramEnvironment().toStringList())
+        environment.push_back(entry.toLocal8Bit());
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(::posix_spawn(&pid, program.constData(), &actions, nullptr,
+                            const_cast<char* const*>(argv), envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // the scale was not reached
+    const int fd = ::open((dir + "/log.dat").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char bytes[64] = {};
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(bytes, int(std::max<ssize_t>(n, 0))), "ERASE\r\n1\r\n0\r\n");
+    EXPECT_EQ(::access((dir + "/Tv.log").constData(), F_OK), 0);
+    EXPECT_EQ(NamesIn(QFile::encodeName(parent.path())), QList<QByteArray>{"shop\xff"});
 }
