@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/JobArguments.h"
@@ -355,8 +356,11 @@ void ProgramRun::CleanUp() {
     // they are moved aside, never deleted, unless the settings ask for the old way.
     const QStringList sales = MatchWorkingFiles(appDir_, QStringLiteral("transact*.*"));
     if (days == 0) {
-        for (const QString& name : sales)
-            RemoveEntry(dir.filePath(name));
+        // As the files that cannot be moved: a sales file left behind would meet this run's.
+        for (const QString& name : sales) {
+            if (!RemoveEntry(dir.filePath(name)))
+                ThrowSystemError(errno, dir.filePath(name), "cannot be removed");
+        }
     } else if (!sales.isEmpty()) {
         archiveFolder_ = MoveFilesIntoNewFolder(
             appDir_, sales,

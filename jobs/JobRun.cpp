@@ -33,6 +33,12 @@ int ScaleEntry::PortNumber() const {
     return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
 }
 
+FileOutcome FileOutcome::LinkEnded(int kind) {
+    FileOutcome file(kind, Status::NotAttempted);
+    file.reason = LinkEndedReason;
+    return file;
+}
+
 QString FileOutcome::Text() const {
     QString state;
     switch (status) {

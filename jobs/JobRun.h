@@ -62,6 +62,8 @@ struct FileOutcome {
     bool Saved() const {
         return error.isEmpty() && (status == Status::Received || status == Status::Absent);
     }
+    // An item of a scale whose link had ended before its turn: nothing was asked of the scale.
+    static FileOutcome LinkEnded(int kind);
     // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not
     // verified", with the error that kept it from being saved.
     QString Text() const;

@@ -45,9 +45,7 @@ void ForEachScaleFile(JobRun& run,
             file.reason = reason;
             outcome.files << file;
         } else if (link.IsBroken()) {
-            FileOutcome file{kind, FileOutcome::Status::NotAttempted};
-            file.reason = LinkEndedReason;
-            outcome.files << file;
+            outcome.files << FileOutcome::LinkEnded(kind);
         } else {
             serve(kind);
         }
@@ -103,9 +101,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             SendTransactionDate(run, link);
             // The link ended over the date: the file itself was never asked for.
             if (link.IsBroken()) {
-                FileOutcome file{kind, FileOutcome::Status::NotAttempted};
-                file.reason = LinkEndedReason;
-                outcome.files << file;
+                outcome.files << FileOutcome::LinkEnded(kind);
                 return;
             }
         }

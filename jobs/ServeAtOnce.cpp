@@ -7,7 +7,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -61,7 +60,6 @@ QString ScaleIdentity(const ScaleEntry& scale) {
 // its `done` flag is set (release, acquire).
 struct Slot {
     const ScaleEntry* scale = nullptr;
-    int index = -1;  // in the list
     QString folder;  // where its files are received; empty when the job writes none
     bool served = false;
     ScaleOutcome outcome;
@@ -78,7 +76,6 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         if (scale.ticked) {
             Slot slot;
             slot.scale = &scale;
-            slot.index = int(index);
             slot.outcome = ScaleOutcome::Unserved(job, scale.item, int(index));
             slots.push_back(std::move(slot));
         }

@@ -88,9 +88,7 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
         if (run.view.StopRequested() || !WorkingFileExists(run.workingFolder, name))
             return;
         if (link.IsBroken()) {
-            FileOutcome file(kind, FileOutcome::Status::NotAttempted);
-            file.reason = LinkEndedReason;
-            outcome.files << file;
+            outcome.files << FileOutcome::LinkEnded(kind);
             if (shortfall == UploadAccepted)
                 shortfall = UploadNoReply;
             return;
