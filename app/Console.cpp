@@ -201,8 +201,7 @@ int RunConsole(const QString& appDir,
         }
     }
     if (const int signal = StopSignals::Received()) {
-        if (run.JobsStarted())
-            run.NoteStopped();
+        run.NoteStopped(QLatin1String(StopSignals::Name(signal)));
         const QString stopped =
             QStringLiteral("Stopped By ") + QLatin1String(StopSignals::Name(signal));
         PrintLine(stderr, stopped);

@@ -11,6 +11,7 @@
 
 #include "app/JobArguments.h"
 #include "app/ScalesFile.h"
+#include "app/StopSignals.h"
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
@@ -289,6 +290,9 @@ void ProgramRun::RunJobs() {
             conversions_->ImportTexts(import.path);
         else if (import.kind == ProductAdditionsFile)
             conversions_->ImportProducts(import.path, WorkingFile::ProductAdditions);
+        const QString made = WorkingFilePath(appDir_, UploadFileName(import.kind));
+        if (QFileInfo::exists(made) && !convertedFiles_.contains(QFileInfo(made).fileName()))
+            convertedFiles_ << QFileInfo(made).fileName();
         bar.SetPartsComplete(0);
     }
     bar.SetPartsComplete(0);
@@ -387,6 +391,33 @@ void ProgramRun::Close() {
 void ProgramRun::Terminate() {
     terminated_ = true;
     view_.Terminate();
+}
+
+void ProgramRun::NoteStopped(const QString& cause) {
+    stopped_ = true;
+    stoppedDuringJobs_ = stoppedDuringJobs_ || jobsStarted_;
+    if (!stopCause_.isEmpty())
+        return;
+    if (!cause.isEmpty())
+        stopCause_ = cause;
+    else if (const int signal = StopSignals::Received())
+        stopCause_ = QLatin1String(StopSignals::Name(signal));
+    else
+        stopCause_ = QStringLiteral("window");
+}
+
+ProgramRun::Unserved ProgramRun::WhyUnserved() const {
+    if (error_)
+        return Unserved::Error;
+    if (writeFileMissing_)
+        return Unserved::WriteFileMissing;
+    if (stopped_ || view_.StopRequested())
+        return Unserved::Stopped;
+    if (waitingForChoice_)
+        return Unserved::NotChosen;
+    if (jobsStarted_ && arguments_.isEmpty())
+        return Unserved::NoJobs;
+    return Unserved::None;
 }
 
 int ProgramRun::ExitCode() const {

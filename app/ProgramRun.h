@@ -64,8 +64,27 @@ public:
             errors_ << detailed;
     }
     const QStringList& Errors() const { return errors_; }
-    // The user closed the window while the jobs ran: they stop after the current scale.
-    void NoteStopped() { stopped_ = true; }
+    // A stop was asked for: the jobs stop after the current step, or never begin. `cause` is the
+    // stop signal's name ("SIGTERM"); by default the window was closed, by a stop signal when one
+    // has come, else by the user.
+    void NoteStopped(const QString& cause = {});
+    // What stopped the run; empty when nothing did.
+    const QString& StopCause() const { return stopCause_; }
+    // Whether the stop came once the jobs had begun, so that they fell short.
+    bool StoppedDuringJobs() const { return stoppedDuringJobs_; }
+
+    // Why a ticked scale got no outcome at all.
+    enum class Unserved {
+        None,
+        Stopped,           // a stop came before its turn
+        Error,             // an error ended the run first
+        NotChosen,         // the choice of scales was never confirmed
+        NoJobs,            // the run was asked no job: it only looks at the scales
+        WriteFileMissing,  // a file to convert was not found: no job ran
+    };
+    Unserved WhyUnserved() const;
+    // The files this run made in the working folder from the files to convert, by their names there.
+    const QStringList& ConvertedFiles() const { return convertedFiles_; }
 
     bool WaitingForChoice() const { return waitingForChoice_; }
     bool NoScalesFound() const { return noScalesFound_; }
@@ -108,6 +127,9 @@ private:
 
     QString archiveFolder_;
     QStringList archivedFiles_;
+    QStringList convertedFiles_;
+    QString stopCause_;
+    bool stoppedDuringJobs_ = false;
     QStringList startNotes_;
     bool fromList_ = false;
     QStringList errors_;

@@ -1,6 +1,8 @@
 #include "app/RunReport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +65,63 @@ QString StatusName(FileOutcome::Status status) {
     return {};
 }
 
+}  // namespace
+
+QString ReasonCode(FileOutcome::Cause cause) {
+    using Cause = FileOutcome::Cause;
+    switch (cause) {
+        case Cause::None:
+            return {};
+        case Cause::NoReply:
+            return QStringLiteral("no-reply");
+        case Cause::LinkEnded:
+            return QStringLiteral("link-ended");
+        case Cause::Connection:
+            return QStringLiteral("connection");
+        case Cause::Port:
+            return QStringLiteral("port");
+        case Cause::Refused:
+            return QStringLiteral("refused");
+        case Cause::Crc:
+            return QStringLiteral("crc");
+        case Cause::OtherBlock:
+            return QStringLiteral("other-block");
+        case Cause::WrongReply:
+            return QStringLiteral("wrong-reply");
+        case Cause::CountChanged:
+            return QStringLiteral("count-changed");
+        case Cause::EmptyBlock:
+            return QStringLiteral("empty-block");
+        case Cause::EndedEarly:
+            return QStringLiteral("ended-early");
+        case Cause::NoEnd:
+            return QStringLiteral("no-end");
+        case Cause::Stopped:
+            return QStringLiteral("stopped");
+        case Cause::Disk:
+            return QStringLiteral("disk");
+        case Cause::Conversion:
+            return QStringLiteral("conversion");
+        case Cause::Unsendable:
+            return QStringLiteral("unsendable");
+        case Cause::NoSuchKind:
+            return QStringLiteral("no-such-kind");
+        case Cause::NotSaved:
+            return QStringLiteral("not-saved");
+        case Cause::IncompleteRead:
+            return QStringLiteral("incomplete-read");
+        case Cause::CopyChanged:
+            return QStringLiteral("copy-changed");
+    }
+    return {};
+}
+
+namespace {
+
+QJsonValue CauseValue(FileOutcome::Cause cause) {
+    return cause == FileOutcome::Cause::None ? QJsonValue() : QJsonValue(ReasonCode(cause));
+}
+
 QString JobName(ScaleOutcome::Job job) {
     switch (job) {
         case ScaleOutcome::Job::Upload:
@@ -83,11 +142,25 @@ QJsonValue FileName(ScaleOutcome::Job job, int kind) {
     return name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue();
 }
 
+// What a downloaded file left in the working folder under its own name and as CSV, by the
+// names relative to the folder.
+QStringList SavedFiles(const FileOutcome& file) {
+    QStringList saved;
+    for (const QString& name : {file.savedName, file.convertedName}) {
+        if (!name.isEmpty())
+            saved << name;
+    }
+    return saved;
+}
+
 QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
     QJsonObject entry{{QStringLiteral("kind"), file.kind},
                       {QStringLiteral("file"), FileName(job, file.kind)},
                       {QStringLiteral("outcome"), StatusName(file.status)},
-                      {QStringLiteral("text"), file.Text()}};
+                      {QStringLiteral("text"), file.Text()},
+                      {QStringLiteral("reasonCode"), CauseValue(file.cause)}};
+    if (job == ScaleOutcome::Job::Download)
+        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(SavedFiles(file)));
     if (job != ScaleOutcome::Job::Erase)
         entry.insert(QStringLiteral("bytes"), file.bytes);
     if (file.records >= 0)
@@ -102,8 +175,13 @@ QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
             entry.insert(QStringLiteral("crcFailures"), file.unsoundReplies);
         }
     }
+    // Every item that fell short says why in words: its own, or its cause's.
     if (!file.reason.isEmpty())
         entry.insert(QStringLiteral("reason"), file.reason);
+    else if (file.status == FileOutcome::Status::Failed && !file.error.isEmpty())
+        entry.insert(QStringLiteral("reason"), file.error);
+    else if (file.cause != FileOutcome::Cause::None)
+        entry.insert(QStringLiteral("reason"), CauseWords(file.cause));
     if (!file.error.isEmpty())
         entry.insert(QStringLiteral("error"), file.error);
     return entry;
@@ -116,11 +194,36 @@ QJsonObject Job(const ScaleOutcome& outcome) {
                     {QStringLiteral("text"), outcome.Text()}};
     if (!outcome.error.isEmpty())
         job.insert(QStringLiteral("error"), outcome.error);
+    job.insert(QStringLiteral("reasonCode"), CauseValue(outcome.cause));
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)
         files.append(File(outcome.job, file));
     job.insert(QStringLiteral("files"), files);
     return job;
+}
+
+// Why a ticked scale got no outcome at all, as a code and in words; null for one that got one.
+QJsonValue NotServed(ProgramRun::Unserved why) {
+    using Unserved = ProgramRun::Unserved;
+    const auto entry = [](const char* code, const char* reason) {
+        return QJsonObject{{QStringLiteral("reasonCode"), QLatin1String(code)},
+                           {QStringLiteral("reason"), QLatin1String(reason)}};
+    };
+    switch (why) {
+        case Unserved::Stopped:
+            return entry("stopped", "the run was stopped before its turn");
+        case Unserved::Error:
+            return entry("error", "an error ended the run before its turn");
+        case Unserved::NotChosen:
+            return entry("not-chosen", "the choice of scales was not confirmed");
+        case Unserved::NoJobs:
+            return entry("no-jobs", "the run was asked no job");
+        case Unserved::WriteFileMissing:
+            return entry("write-file-missing", "a file to convert was not found");
+        case Unserved::None:
+            break;
+    }
+    return entry("other", "the run ended before its turn");
 }
 
 QJsonArray Scales(const ProgramRun& run) {
@@ -154,9 +257,17 @@ QJsonArray Scales(const ProgramRun& run) {
         }
         scale.insert(QStringLiteral("reached"), reached);
         scale.insert(QStringLiteral("jobs"), served);
+        scale.insert(QStringLiteral("notServed"), entry.ticked && served.isEmpty()
+                                                      ? NotServed(run.WhyUnserved())
+                                                      : QJsonValue());
         scales.append(scale);
     }
     return scales;
+}
+
+// The archive folder relative to the working folder: "archive/2026-12-15T16-42-07".
+QString RelativeArchive(const ProgramRun& run) {
+    return QDir(run.AppDir()).relativeFilePath(run.ArchiveFolder());
 }
 
 // Where the clean-up moved the sales files of earlier runs; null when it moved none.
@@ -164,7 +275,49 @@ QJsonValue Archive(const ProgramRun* run) {
     if (!run || run->ArchiveFolder().isEmpty())
         return QJsonValue();
     return QJsonObject{{QStringLiteral("folder"), run->ArchiveFolder()},
+                       {QStringLiteral("relativeFolder"), RelativeArchive(*run)},
                        {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())}};
+}
+
+// Every file the run saved in the working folder and left there at its end, relative to the
+// folder, each once, in the order they were made: the files converted for the upload, what the
+// download received and its CSVs, and the sales files the clean-up moved into the archive.
+QJsonArray Saved(const ProgramRun* run) {
+    if (!run)
+        return {};
+    QStringList saved;
+    const auto add = [&](const QString& name) {
+        if (!saved.contains(name) && QFileInfo::exists(QDir(run->AppDir()).filePath(name)))
+            saved << name;
+    };
+    if (!run->ArchiveFolder().isEmpty()) {
+        for (const QString& name : run->ArchivedFiles())
+            add(QDir(RelativeArchive(*run)).filePath(name));
+    }
+    for (const QString& name : run->ConvertedFiles())
+        add(name);
+    for (const ScaleOutcome& outcome : run->Jobs().outcomes) {
+        if (outcome.job != ScaleOutcome::Job::Download)
+            continue;
+        for (const FileOutcome& file : outcome.files) {
+            for (const QString& name : SavedFiles(file))
+                add(name);
+        }
+    }
+    return QJsonArray::fromStringList(saved);
+}
+
+// What stopped the run, and whether the jobs had begun; null when nothing did.
+QJsonValue Stopped(const ProgramRun* run) {
+    if (!run || run->StopCause().isEmpty())
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("cause"), run->StopCause()},
+                       {QStringLiteral("duringJobs"), run->StoppedDuringJobs()}};
+}
+
+// ISO 8601 with milliseconds and the offset from UTC, which a local time alone does not print.
+QString TimeWithOffset(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 }  // namespace
@@ -191,8 +344,8 @@ QByteArray ReportJson(const RunFacts& facts) {
     QJsonObject report{
         {QStringLiteral("program"), QStringLiteral("tarvonix")},
         {QStringLiteral("version"), QStringLiteral(TARVONIX_VERSION)},
-        {QStringLiteral("started"), facts.started.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("ended"), facts.ended.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("started"), TimeWithOffset(facts.started)},
+        {QStringLiteral("ended"), TimeWithOffset(facts.ended)},
         {QStringLiteral("workingFolder"),
          facts.workingFolder.isEmpty() ? QJsonValue() : QJsonValue(facts.workingFolder)},
         {QStringLiteral("arguments"), arguments},
@@ -200,6 +353,8 @@ QByteArray ReportJson(const RunFacts& facts) {
         {QStringLiteral("exitCode"), facts.exitCode},
         {QStringLiteral("exitMeaning"), ExitMeaning(facts.exitCode)},
         {QStringLiteral("errors"), QJsonArray::fromStringList(facts.errors)},
+        {QStringLiteral("stopped"), Stopped(facts.run)},
+        {QStringLiteral("saved"), Saved(facts.run)},
         {QStringLiteral("scales"), facts.run ? Scales(*facts.run) : QJsonArray()},
         {QStringLiteral("archive"), Archive(facts.run)},
     };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "jobs/JobRun.h"
+
 namespace tarvonix {
 
 class ProgramRun;
@@ -26,6 +28,9 @@ struct RunFacts {
 QString ExitMeaning(int exitCode);
 
 QByteArray ReportJson(const RunFacts& facts);
+
+// The result file's code for a cause: "no-reply", "link-ended", …; empty for none.
+QString ReasonCode(FileOutcome::Cause cause);
 
 // Writes the document under a temporary name beside `path`, then renames it over `path`. False,
 // with the reason in `why`, when it could not.

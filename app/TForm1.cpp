@@ -258,8 +258,7 @@ void TForm1::TakeCloseAsStop() {
         return;
     closePending_ = false;
     stopRequested_ = true;
-    if (run_->JobsStarted())
-        run_->NoteStopped();
+    run_->NoteStopped();
 }
 
 void TForm1::Finish() {

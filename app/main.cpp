@@ -244,5 +244,9 @@ int main(int argc, char** argv) {
     prepare(form.Run());
     StopSignals::OnStop([&form](int) { form.close(); });
     const int exitCode = form.Exec();
+    // A stop signal closes the window; one that came while the scales were chosen ended the run
+    // without a stop of the jobs, and is told all the same.
+    if (const int signal = StopSignals::Received(); signal && form.Run().StopCause().isEmpty())
+        form.Run().NoteStopped(QLatin1String(StopSignals::Name(signal)));
     return ending.Finish(exitCode, &form.Run());
 }

@@ -33,8 +33,57 @@ int ScaleEntry::PortNumber() const {
     return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
 }
 
+QString CauseWords(FileOutcome::Cause cause) {
+    using Cause = FileOutcome::Cause;
+    switch (cause) {
+        case Cause::None:
+            return {};
+        case Cause::NoReply:
+            return QStringLiteral("no reply in time");
+        case Cause::LinkEnded:
+            return LinkEndedReason;
+        case Cause::Connection:
+            return QStringLiteral("the connection could not be made or was closed");
+        case Cause::Port:
+            return QStringLiteral("the serial port could not be opened");
+        case Cause::Refused:
+            return QStringLiteral("refused by the scale");
+        case Cause::Crc:
+            return QStringLiteral("replies failed their check");
+        case Cause::OtherBlock:
+            return QStringLiteral("a reply for another block");
+        case Cause::WrongReply:
+            return QStringLiteral("a block was not acknowledged");
+        case Cause::CountChanged:
+            return QStringLiteral("the block count changed");
+        case Cause::EmptyBlock:
+            return QStringLiteral("an empty block");
+        case Cause::EndedEarly:
+            return QStringLiteral("the scale ended the file early");
+        case Cause::NoEnd:
+            return QStringLiteral("no end after block 65535");
+        case Cause::Stopped:
+            return QStringLiteral("stopped");
+        case Cause::Disk:
+            return QStringLiteral("it could not be saved");
+        case Cause::Conversion:
+            return QStringLiteral("its conversion failed");
+        case Cause::Unsendable:
+            return QStringLiteral("the file cannot be sent as it is");
+        case Cause::NoSuchKind:
+            return QStringLiteral("no scale file has this number");
+        case Cause::NotSaved:
+            return QStringLiteral("not saved");
+        case Cause::IncompleteRead:
+            return QStringLiteral("not read completely");
+        case Cause::CopyChanged:
+            return QStringLiteral("its copy on disk was replaced or removed");
+    }
+    return {};
+}
+
 FileOutcome FileOutcome::LinkEnded(int kind) {
-    FileOutcome file(kind, Status::NotAttempted);
+    FileOutcome file(kind, Status::NotAttempted, Cause::LinkEnded);
     file.reason = LinkEndedReason;
     return file;
 }

@@ -29,11 +29,37 @@ struct FileOutcome {
         Refused,       // the scale answered the erase command with "C"
         NotAttempted,  // the link to the scale had ended before this item's turn
     };
-    FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent)
-        : kind(fileKind), status(fileStatus) {}
+    // Why an item fell short, as a code from a fixed list, set where its state is set: a script
+    // tells the faults apart without reading texts. None for an item that did not fall short.
+    enum class Cause {
+        None,
+        NoReply,         // a wait for a reply ran out
+        LinkEnded,       // not attempted: the link had ended before the item's turn
+        Connection,      // no connection could be made, or the scale closed it
+        Port,            // a serial scale's port is named by no COMn, or did not open
+        Refused,         // the scale answered "C"
+        Crc,             // replies failed their check: what came is not verified
+        OtherBlock,      // a sound reply that answers another file or block
+        WrongReply,      // an upload's block answered with something other than its acknowledgement
+        CountChanged,    // the block count changed while the file was read
+        EmptyBlock,      // a block without data before the last
+        EndedEarly,      // the scale ended the file before the blocks it announced
+        NoEnd,           // no end after the last block number there is
+        Stopped,         // a stop was asked for
+        Disk,            // what came could not be saved: a file error
+        Conversion,      // what came was saved, but its conversion to CSV failed
+        Unsendable,      // an upload's file cannot be sent as it is
+        NoSuchKind,      // a kind that names no scale file
+        NotSaved,        // erase withheld: the reading of the kind was not saved
+        IncompleteRead,  // erase withheld: the kind was not read completely
+        CopyChanged,     // erase withheld: the saved copy was replaced or removed since
+    };
+    FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent, Cause why = Cause::None)
+        : kind(fileKind), status(fileStatus), cause(why) {}
 
     int kind = 0;
     Status status = Status::Absent;
+    Cause cause = Cause::None;
     qint64 bytes = 0;     // received
     int blocks = 0;       // blocks received
     int blockCount = -1;  // blocks the scale announced; -1 when no block arrived
@@ -49,6 +75,8 @@ struct FileOutcome {
     // SHA-256, so that an erase can check that this very copy is still on disk.
     QString savedName;
     QByteArray digest;
+    // Downloads: the CSV the file was converted into in the working folder; empty for none.
+    QString convertedName;
     // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
     QString error;
 
@@ -72,6 +100,9 @@ struct FileOutcome {
 // Why an item was not attempted: the link ended before its turn.
 inline const QString LinkEndedReason = QStringLiteral("the link to the scale ended");
 
+// The cause in words, for an outcome whose own texts say nothing of it; empty for None.
+QString CauseWords(FileOutcome::Cause cause);
+
 // What one job did for one ticked scale.
 struct ScaleOutcome {
     enum class Job { Upload, Download, Erase };
@@ -81,11 +112,13 @@ struct ScaleOutcome {
     bool reached = false;
     int uploadVerdict = -1;  // 0 success, above 0 an error; -1 when not reached
     QString error;           // why it was not reached
+    // Why it was not reached: Connection or Port; None once reached.
+    FileOutcome::Cause cause = FileOutcome::Cause::None;
     QList<FileOutcome> files;
 
     // Where every scale's outcome in a job starts: not reached, nothing moved.
     static ScaleOutcome Unserved(Job job, const QString& item, int scaleIndex) {
-        return ScaleOutcome{job, item, scaleIndex, false, -1, {}, {}};
+        return ScaleOutcome{job, item, scaleIndex, false, -1, {}, FileOutcome::Cause::None, {}};
     }
 
     bool Shortfall() const;

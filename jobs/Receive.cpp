@@ -22,6 +22,12 @@ namespace {
 
 constexpr int NotFoundPause = 1000;
 
+// Why an erase is withheld, in words and as a code; no code when it is not.
+struct Withheld {
+    FileOutcome::Cause cause = FileOutcome::Cause::None;
+    QString reason;
+};
+
 // Runs `serve` for each of `kinds` that names a scale file, until a stop is asked for (the run
 // then ends after the file under way); a kind that names none is recorded as skipped, and one
 // that `withheld` gives a reason for as kept. Once the link has ended, the kinds left are
@@ -32,17 +38,18 @@ void ForEachScaleFile(JobRun& run,
                       const QList<int>& kinds,
                       ScaleOutcome& outcome,
                       Serve serve,
-                      const std::function<QString(int)>& withheld = {}) {
+                      const std::function<Withheld(int)>& withheld = {}) {
     for (const int kind : kinds) {
         if (run.view.StopRequested())
             break;
-        const QString reason =
-            withheld && ScaleFileName(kind) != nullptr ? withheld(kind) : QString();
+        const Withheld kept =
+            withheld && ScaleFileName(kind) != nullptr ? withheld(kind) : Withheld{};
         if (ScaleFileName(kind) == nullptr) {
-            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
-        } else if (!reason.isEmpty()) {
-            FileOutcome file{kind, FileOutcome::Status::Kept};
-            file.reason = reason;
+            outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped,
+                                         FileOutcome::Cause::NoSuchKind};
+        } else if (kept.cause != FileOutcome::Cause::None) {
+            FileOutcome file{kind, FileOutcome::Status::Kept, kept.cause};
+            file.reason = kept.reason;
             outcome.files << file;
         } else if (link.IsBroken()) {
             outcome.files << FileOutcome::LinkEnded(kind);
@@ -72,6 +79,13 @@ qint64 WholeRecords(const JobRun& run, int kind, qint64 bytes) {
     return -1;
 }
 
+// The name `name` has on disk in the working folder, matched without regard to case; empty when
+// there is none.
+QString ActualName(const JobRun& run, const QString& name) {
+    const QString path = WorkingFilePath(run.workingFolder, name);
+    return QFileInfo::exists(path) ? QFileInfo(path).fileName() : QString();
+}
+
 // Converts a file that arrived. A conversion that fails (a reception that ended inside a
 // record, a field the export refuses, a rename that cannot be done) must not keep the other kinds
 // and scales from being served: its error goes to the file's outcome, and the job raises the
@@ -84,6 +98,9 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
         throw;
     } catch (const RunError& error) {
         file.error = error.DetailedText();
+        // A reception that ended short keeps its cause: the conversion failed for want of it.
+        if (file.status != FileOutcome::Status::Incomplete)
+            file.cause = FileOutcome::Cause::Conversion;
         if (!run.conversionError)
             run.conversionError = error;
     }
@@ -119,8 +136,10 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                 if (absent)
                     Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
                 else if (result > 0)
-                    Convert(run, file,
-                            [&] { ExportProducts(run.workingFolder, run.settings, !whole); });
+                    Convert(run, file, [&] {
+                        ExportProducts(run.workingFolder, run.settings, !whole);
+                        file.convertedName = ActualName(run, WorkingFile::ProductsCsv);
+                    });
             } else if (kind == TransactionsFile) {
                 if (absent)
                     Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
@@ -128,12 +147,15 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     Convert(run, file, [&] {
                         file.savedName = ExportTransactions(
                             run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
+                        file.convertedName = ActualName(
+                            run, QFileInfo(file.savedName).completeBaseName() + QStringLiteral(".csv"));
                     });
             } else if (absent) {
                 Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
             }
         } catch (const FileError& error) {
             file.error = error.DetailedText();
+            file.cause = FileOutcome::Cause::Disk;
             outcome.files << file;
             throw;
         }
@@ -154,12 +176,14 @@ QByteArray DigestOfFile(const QString& path) {
     return hash.result();
 }
 
-// Why kind `kind` may not be erased in the scale at `scaleIndex`; empty when it may. A kind the
+// Why kind `kind` may not be erased in the scale at `scaleIndex`; no cause when it may. A kind the
 // run does not read is erased as asked. A kind it reads is erased only when every reading of it
 // from this scale was verified and saved (or the scale said, soundly, that it has no such file),
 // and the copy of the last one is on disk, unchanged, at the moment of the erase: another scale's
 // reading, or a later reading of another kind, may have replaced it under the same name.
-QString EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
+Withheld EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
+    using Cause = FileOutcome::Cause;
+    const auto withheld = [](Cause cause) { return Withheld{cause, CauseWords(cause)}; };
     if (!run.plan.readKinds.contains(kind))
         return {};
     const FileOutcome* last = nullptr;
@@ -170,21 +194,21 @@ QString EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
             if (file.kind != kind)
                 continue;
             if (!file.error.isEmpty())
-                return QStringLiteral("not saved");
+                return withheld(Cause::NotSaved);
             if (file.status == FileOutcome::Status::Received && !file.verified)
-                return QStringLiteral("not verified");
+                return {Cause::Crc, QStringLiteral("not verified")};
             if (!file.Saved())
-                return QStringLiteral("not read completely");
+                return withheld(Cause::IncompleteRead);
             last = &file;
         }
     }
     if (!last)
-        return QStringLiteral("not read completely");
+        return withheld(Cause::IncompleteRead);
     if (last->status == FileOutcome::Status::Absent)
         return {};
     if (last->savedName.isEmpty() ||
         DigestOfFile(WorkingFilePath(run.workingFolder, last->savedName)) != last->digest)
-        return QStringLiteral("its copy on disk was replaced or removed");
+        return withheld(Cause::CopyChanged);
     return {};
 }
 
@@ -196,12 +220,16 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
         [&](int kind) {
             // What the reply says beyond a refusal is not looked at; without one the kind is not
             // known to be erased.
-            const QByteArray reply =
-                Exchange(run, *connection.link, CommandErase, PutEraseRequest(FileMask(kind)));
-            outcome.files << FileOutcome{kind, reply.isEmpty() ? FileOutcome::Status::Unanswered
-                                               : ReplyCodeOf(reply) == ReplyRefused
-                                                   ? FileOutcome::Status::Refused
-                                                   : FileOutcome::Status::Erased};
+            FileOutcome::Cause silence = FileOutcome::Cause::None;
+            const QByteArray reply = Exchange(run, *connection.link, CommandErase,
+                                              PutEraseRequest(FileMask(kind)), &silence);
+            if (reply.isEmpty())
+                outcome.files << FileOutcome{kind, FileOutcome::Status::Unanswered, silence};
+            else if (ReplyCodeOf(reply) == ReplyRefused)
+                outcome.files << FileOutcome{kind, FileOutcome::Status::Refused,
+                                             FileOutcome::Cause::Refused};
+            else
+                outcome.files << FileOutcome{kind, FileOutcome::Status::Erased};
         },
         [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
     return {QStringLiteral("Стирание файлов завершено"), 1000};
@@ -216,7 +244,7 @@ FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs
 }
 
 void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileOutcome& received) {
-    received = FileOutcome(fileNumber, FileOutcome::Status::Skipped);
+    received = FileOutcome(fileNumber, FileOutcome::Status::Skipped, FileOutcome::Cause::NoSuchKind);
     const char* name = ScaleFileName(fileNumber);
     if (!name)
         return;
@@ -228,11 +256,19 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
     received.status = FileOutcome::Status::Incomplete;
+    received.cause = FileOutcome::Cause::None;
     bool allSound = true;
+    // Why the reception ended short, in words and as a code.
+    const auto endShort = [&](FileOutcome::Cause cause, const QString& words) {
+        received.cause = cause;
+        received.reason = words;
+    };
     for (int block = 1;; ++block) {
         PutReadBlockRequest(quint8(fileNumber), quint16(block));
         SendFrame(link, CommandReadBlock, 5);
         const QByteArray answer = AwaitReply(link, waitMs);
+        const FileOutcome::Cause silence =
+            answer.isEmpty() ? SilenceCause(link) : FileOutcome::Cause::None;
         if (answer.isEmpty())
             link.EndExchange();
         const BlockReadReply reply = JudgeBlockReadReply(answer);
@@ -246,32 +282,39 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
             // stops short of the blocks it announced. An "F" that is no sound frame may be line
             // noise or a reply meant for another request: it proves nothing.
             if (!reply.sound)
-                received.reason = QStringLiteral("a broken reply");
+                endShort(FileOutcome::Cause::Crc, QStringLiteral("a broken reply"));
             else if (block == 1)
                 received.status = FileOutcome::Status::Absent;
             else if (received.blockCount == 0)
                 received.status = FileOutcome::Status::Received;
+            else
+                endShort(FileOutcome::Cause::EndedEarly,
+                         QStringLiteral("the scale ended the file after block %1").arg(block - 1));
             break;
         }
         // A missing or broken reply, one for another file or block, or a block count that
         // changed while the file was read (the scale went on writing it): what came so far is
         // kept, and the file is incomplete.
         if (!reply.Answers(fileNumber, block)) {
-            received.reason = answer.isEmpty()
-                                  ? QStringLiteral("no reply within %1 ms").arg(waitMs)
-                                  : QStringLiteral("a reply that is no block %1").arg(block);
+            if (answer.isEmpty())
+                endShort(silence, silence == FileOutcome::Cause::Connection
+                                      ? QStringLiteral("the scale closed the connection")
+                                      : QStringLiteral("no reply within %1 ms").arg(waitMs));
+            else
+                endShort(reply.sound ? FileOutcome::Cause::OtherBlock : FileOutcome::Cause::Crc,
+                         QStringLiteral("a reply that is no block %1").arg(block));
             break;
         }
         if (block == 1)
             received.blockCount = reply.blockCount;
         else if (reply.blockCount != received.blockCount) {
-            received.reason = QStringLiteral("the block count changed");
+            endShort(FileOutcome::Cause::CountChanged, QStringLiteral("the block count changed"));
             break;
         }
         // A block without data before the last would leave a hole that shifts every record
         // after it.
         if (reply.data.isEmpty() && block != received.blockCount) {
-            received.reason = QStringLiteral("an empty block");
+            endShort(FileOutcome::Cause::EmptyBlock, QStringLiteral("an empty block"));
             break;
         }
         bar.SetTotalParts(reply.blockCount);
@@ -288,17 +331,20 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         // A scale that never ends a file of unknown length stops at the last block number there
         // is; the file cannot be known to be whole.
         if (block == 0xFFFF) {
-            received.reason = QStringLiteral("no end after block 65535");
+            endShort(FileOutcome::Cause::NoEnd, QStringLiteral("no end after block 65535"));
             break;
         }
         // A stop takes effect between blocks: what came is kept, and the file is incomplete.
         if (run.view.StopRequested()) {
-            received.reason = QStringLiteral("stopped");
+            endShort(FileOutcome::Cause::Stopped, QStringLiteral("stopped"));
             break;
         }
     }
     file.Commit();
     received.verified = received.status != FileOutcome::Status::Incomplete && allSound;
+    // A whole file with replies that failed their check is kept, but not trusted.
+    if (received.status == FileOutcome::Status::Received && !allSound)
+        received.cause = FileOutcome::Cause::Crc;
     received.savedName = QFileInfo(file.FinalPath()).fileName();
     received.digest = digest.result();
 }

@@ -71,13 +71,24 @@ void Show(JobRun& run, const QString& text, int pauseMs) {
     run.view.Pause(pauseMs);
 }
 
-QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount) {
+QByteArray Exchange(JobRun& run,
+                    ScaleLink& link,
+                    quint8 command,
+                    qsizetype parameterCount,
+                    FileOutcome::Cause* silence) {
     SendFrame(link, command, parameterCount);
     run.view.ProcessEvents();
     QByteArray reply = ReadReply(link);
-    if (reply.isEmpty())
+    if (reply.isEmpty()) {
+        if (silence)
+            *silence = SilenceCause(link);
         link.EndExchange();
+    }
     return reply;
+}
+
+FileOutcome::Cause SilenceCause(const ScaleLink& link) {
+    return link.IsBroken() ? FileOutcome::Cause::Connection : FileOutcome::Cause::NoReply;
 }
 
 std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, QString& why) {
@@ -97,8 +108,10 @@ void ServeScale(JobRun& run,
                 const ScaleWork& work,
                 ScaleOutcome& outcome) {
     std::optional<ScaleConnection> connection = ConnectScale(run, scale, outcome.error);
-    if (!connection)
+    if (!connection) {
+        outcome.cause = scale.IsSerial() ? FileOutcome::Cause::Port : FileOutcome::Cause::Connection;
         return;
+    }
     connection->index = outcome.scaleIndex;
     outcome.reached = true;
     const ClosingMessage closing = work(run, *connection, outcome);

@@ -65,7 +65,15 @@ QString JobState(ScaleOutcome::Job job);
 void ShowJobStart(JobRun& run, ScaleOutcome::Job job, const ScaleConnection& connection);
 
 // Sends the request in RequestBuffer, lets pending events run and reads one reply. A reply that
-// does not come ends the exchange where the link can (ScaleLink::EndExchange).
-QByteArray Exchange(JobRun& run, ScaleLink& link, quint8 command, qsizetype parameterCount);
+// does not come ends the exchange where the link can (ScaleLink::EndExchange), and `silence`, when
+// given, says why it did not come (SilenceCause).
+QByteArray Exchange(JobRun& run,
+                    ScaleLink& link,
+                    quint8 command,
+                    qsizetype parameterCount,
+                    FileOutcome::Cause* silence = nullptr);
+// Why a reply did not come, asked before the exchange is ended: Connection when the link had
+// already broken (the scale closed the connection), NoReply when the wait ran out.
+FileOutcome::Cause SilenceCause(const ScaleLink& link);
 
 }  // namespace tarvonix

@@ -18,17 +18,37 @@ constexpr qint64 BlockSize = 1024;
 constexpr qint64 MaxBlocks = 65535;  // the block fields are 16-bit
 constexpr qsizetype MaxRecordInFrame = MaxParameterCount - 7;
 
-// Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last.
-BlockVerdict SendJudged(JobRun& run, ScaleLink& link, qsizetype parameterCount, int sends) {
+// Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last,
+// and says in `why` what a verdict other than Accepted comes from.
+BlockVerdict SendJudged(JobRun& run,
+                        ScaleLink& link,
+                        qsizetype parameterCount,
+                        int sends,
+                        FileOutcome::Cause& why) {
     BlockVerdict verdict = BlockVerdict::NoReply;
-    for (int i = 0; i < sends && verdict == BlockVerdict::NoReply; ++i)
-        verdict = JudgeBlockWriteReply(Exchange(run, link, CommandWriteBlock, parameterCount));
+    for (int i = 0; i < sends && verdict == BlockVerdict::NoReply; ++i) {
+        why = FileOutcome::Cause::NoReply;
+        const QByteArray reply = Exchange(run, link, CommandWriteBlock, parameterCount, &why);
+        verdict = JudgeBlockWriteReply(reply);
+        // A reply too short to judge came, but no usable one.
+        if (!reply.isEmpty() && verdict == BlockVerdict::NoReply)
+            why = FileOutcome::Cause::NoReply;
+    }
+    if (verdict == BlockVerdict::Refused)
+        why = FileOutcome::Cause::Refused;
+    else if (verdict != BlockVerdict::Accepted && verdict != BlockVerdict::NoReply)
+        why = FileOutcome::Cause::WrongReply;
     return verdict;
 }
 
 int Failed(JobRun& run, int result) {
     run.view.Bar().SetVisible(false);
     return result;
+}
+
+// Where an upload's cause goes when the caller asks for none.
+FileOutcome::Cause* CauseOf(FileOutcome::Cause* why, FileOutcome::Cause& unused) {
+    return why ? why : &unused;
 }
 
 // Whole records of a products file, each 6 bytes plus the count in its bytes 4-5. Counts them
@@ -58,10 +78,13 @@ RecordScan ScanRecords(const QByteArray& bytes) {
 }
 
 // What came of one uploaded file, with its size and whole records.
-void NoteFile(const JobRun& run, ScaleOutcome& outcome, int kind, int result) {
+void NoteFile(
+    const JobRun& run, ScaleOutcome& outcome, int kind, int result, FileOutcome::Cause cause) {
     const QString path = WorkingFilePath(run.workingFolder, UploadFileName(kind));
-    FileOutcome file(
-        kind, result == UploadAccepted ? FileOutcome::Status::Sent : FileOutcome::Status::Failed);
+    FileOutcome file(kind,
+                     result == UploadAccepted ? FileOutcome::Status::Sent
+                                              : FileOutcome::Status::Failed,
+                     result == UploadAccepted ? FileOutcome::Cause::None : cause);
     file.bytes = QFileInfo(path).size();
     file.records = CountWholeRecords(path);
     if (result == UploadRefused)
@@ -84,6 +107,7 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
     ShowJobStart(run, ScaleOutcome::Job::Upload, connection);
     int verdict = pace.initialVerdict;
     int shortfall = UploadAccepted;
+    FileOutcome::Cause why = FileOutcome::Cause::None;
     const auto upload = [&](const QString& name, int kind, const auto& send) {
         if (run.view.StopRequested() || !WorkingFileExists(run.workingFolder, name))
             return;
@@ -93,8 +117,9 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
                 shortfall = UploadNoReply;
             return;
         }
+        why = FileOutcome::Cause::NoReply;
         const int result = send();
-        NoteFile(run, outcome, kind, result);
+        NoteFile(run, outcome, kind, result, why);
         if (kind != TextsFile)
             verdict = result;
         if (result != UploadAccepted && shortfall == UploadAccepted)
@@ -102,13 +127,14 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
     };
     upload(WorkingFile::Products, ProductsFile, [&] {
         return UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,
-                            true);
+                            true, &why);
     });
     upload(WorkingFile::ProductAdditions, ProductAdditionsFile, [&] {
-        return UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends);
+        return UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends, &why);
     });
     upload(WorkingFile::Texts, TextsFile, [&] {
-        return UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, pace.textsNeedReply);
+        return UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, pace.textsNeedReply,
+                            &why);
     });
     if (verdict == UploadAccepted)
         verdict = shortfall;
@@ -125,25 +151,34 @@ int UploadBlocks(JobRun& run,
                  const QString& fileName,
                  quint8 fileNumber,
                  int sends,
-                 bool replyRequired) {
+                 bool replyRequired,
+                 FileOutcome::Cause* why) {
+    FileOutcome::Cause unused;
+    FileOutcome::Cause& cause = *CauseOf(why, unused);
     QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        cause = FileOutcome::Cause::Disk;
         return UploadNoReply;
+    }
     const qint64 blocks = (file.size() + BlockSize - 1) / BlockSize;
     ProgressBar& bar = run.view.Bar();
     bar.SetVisible(true);
     bar.SetPartsComplete(0);
     bar.SetTotalParts(blocks);
-    if (blocks > MaxBlocks)
+    if (blocks > MaxBlocks) {
+        cause = FileOutcome::Cause::Unsendable;
         return Failed(run, UploadNoReply);
+    }
 
     for (qint64 block = 1; !file.atEnd(); ++block) {
         const QByteArray data = file.read(BlockSize);
-        if (data.isEmpty())
+        if (data.isEmpty()) {
+            cause = FileOutcome::Cause::Disk;
             return Failed(run, UploadNoReply);  // the file shrank or cannot be read
+        }
         const qsizetype n = PutWriteBlockRequest(fileNumber, quint16(blocks), quint16(block),
                                                  quint16(data.size()), data);
-        const BlockVerdict verdict = SendJudged(run, link, n, sends);
+        const BlockVerdict verdict = SendJudged(run, link, n, sends, cause);
         if (verdict != BlockVerdict::Accepted &&
             (replyRequired || verdict != BlockVerdict::NoReply))
             return Failed(run, int(verdict));
@@ -152,10 +187,18 @@ int UploadBlocks(JobRun& run,
     return UploadAccepted;
 }
 
-int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends) {
+int UploadRecords(JobRun& run,
+                  ScaleLink& link,
+                  const QString& fileName,
+                  int sends,
+                  FileOutcome::Cause* why) {
+    FileOutcome::Cause unused;
+    FileOutcome::Cause& cause = *CauseOf(why, unused);
     QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        cause = FileOutcome::Cause::Disk;
         return UploadNoReply;
+    }
     // Records are at most 4097 bytes as the import writes them; the file is read whole.
     const QByteArray bytes = file.readAll();
     const RecordScan scan = ScanRecords(bytes);
@@ -167,18 +210,23 @@ int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sen
     qsizetype at = 0;
     for (qint64 record = 0; record < scan.records; ++record) {
         const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
-        if (length > MaxRecordInFrame)
+        if (length > MaxRecordInFrame) {
+            cause = FileOutcome::Cause::Unsendable;
             return Failed(run, UploadNoReply);
+        }
         const qsizetype n = PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(length),
                                                  QByteArrayView(bytes).sliced(at, length));
-        const BlockVerdict verdict = SendJudged(run, link, n, sends);
+        const BlockVerdict verdict = SendJudged(run, link, n, sends, cause);
         if (verdict != BlockVerdict::Accepted)
             return Failed(run, int(verdict));
         bar.AddPartsComplete(1);
         at += length;
     }
     // A record cut short at the end is not sent, and the file counts as not gone through.
-    return scan.cutShort ? Failed(run, UploadNoReply) : UploadAccepted;
+    if (!scan.cutShort)
+        return UploadAccepted;
+    cause = FileOutcome::Cause::Unsendable;
+    return Failed(run, UploadNoReply);
 }
 
 QString UploadFileName(int kind) {

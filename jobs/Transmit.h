@@ -29,12 +29,18 @@ enum UploadResult {
 // products record per frame (file 101). `sends` is how often a frame is sent while its reply
 // has fewer than 6 bytes. Every reply that comes must acknowledge its frame; `replyRequired`
 // says whether a frame without any reply fails the file (a serial line's texts are not asked).
+// `why`, when given, is set to the cause of a result other than UploadAccepted.
 int UploadBlocks(JobRun& run,
                  ScaleLink& link,
                  const QString& fileName,
                  quint8 fileNumber,
                  int sends,
-                 bool replyRequired);
-int UploadRecords(JobRun& run, ScaleLink& link, const QString& fileName, int sends);
+                 bool replyRequired,
+                 FileOutcome::Cause* why = nullptr);
+int UploadRecords(JobRun& run,
+                  ScaleLink& link,
+                  const QString& fileName,
+                  int sends,
+                  FileOutcome::Cause* why = nullptr);
 
 }  // namespace tarvonix

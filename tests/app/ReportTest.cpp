@@ -6,8 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <vector>
 
 #include "ProgramSupport.h"
@@ -36,6 +39,13 @@ QJsonObject FirstFile(const QJsonObject& job) {
 
 QString Text(const QJsonObject& object, const char* key) {
     return object.value(QLatin1String(key)).toString();
+}
+
+QStringList Strings(const QJsonValue& value) {
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray())
+        strings << item.toString();
+    return strings;
 }
 
 }  // namespace
@@ -71,8 +81,14 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(Text(first, "foundBy"), QStringLiteral("list"));
     EXPECT_TRUE(first.value(QStringLiteral("ticked")).toBool());
     EXPECT_TRUE(first.value(QStringLiteral("reached")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("notServed")).isNull());
     const QJsonObject received = FirstFile(JobOf(first, "download"));
     EXPECT_EQ(Text(received, "outcome"), QStringLiteral("received"));
+    EXPECT_TRUE(received.value(QStringLiteral("reasonCode")).isNull());
+    // Saved under the scale's name and converted, relative to the working folder.
+    const QString sales = QStringLiteral("Transact") + good.Address();
+    const QStringList saved = {sales + QStringLiteral(".dat"), sales + QStringLiteral(".csv")};
+    EXPECT_EQ(Strings(received.value(QStringLiteral("saved"))), saved);
     EXPECT_EQ(received.value(QStringLiteral("bytes")).toInt(), 61 * 50);
     EXPECT_EQ(received.value(QStringLiteral("records")).toInt(), 61);
     EXPECT_EQ(Text(FirstFile(JobOf(first, "erase")), "outcome"), QStringLiteral("erased"));
@@ -83,9 +99,22 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(cut.value(QStringLiteral("blocks")).toInt(), 1);
     EXPECT_EQ(cut.value(QStringLiteral("blockCount")).toInt(), 3);
     EXPECT_EQ(cut.value(QStringLiteral("records")).toInt(), 1024 / 50);
+    EXPECT_EQ(Text(cut, "reasonCode"), QStringLiteral("no-reply"));
+    EXPECT_FALSE(Text(cut, "reason").isEmpty());
     const QJsonObject kept = FirstFile(JobOf(second, "erase"));
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
     EXPECT_EQ(Text(kept, "reason"), QStringLiteral("not read completely"));
+    EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
+    // What the silent scale sent is saved too; every file the run saved is listed once, and is
+    // there.
+    const QString cutSales = QStringLiteral("Transact") + silent.Address();
+    EXPECT_EQ(Strings(cut.value(QStringLiteral("saved"))),
+              QStringList({cutSales + QStringLiteral(".dat"), cutSales + QStringLiteral(".csv")}));
+    const QStringList all = Strings(report.value(QStringLiteral("saved")));
+    EXPECT_EQ(all, saved + Strings(cut.value(QStringLiteral("saved"))));
+    for (const QString& name : all)
+        EXPECT_TRUE(QFileInfo(QDir(folder.Path()).filePath(name)).isFile()) << name.toStdString();
+    EXPECT_TRUE(report.value(QStringLiteral("stopped")).isNull());
 
     const QJsonObject third = ReportedScale(report, 2);
     EXPECT_FALSE(third.value(QStringLiteral("reached")).toBool());
@@ -93,6 +122,8 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_FALSE(refused.value(QStringLiteral("reached")).toBool());
     EXPECT_EQ(Text(refused, "error"),
               absent.Address() + QStringLiteral(":5001: Connection refused"));
+    EXPECT_EQ(Text(refused, "reasonCode"), QStringLiteral("connection"));
+    EXPECT_TRUE(third.value(QStringLiteral("notServed")).isNull());
     // The console says the same, one line per job and scale.
     EXPECT_TRUE(result.output.contains(Text(refused, "text")));
     EXPECT_TRUE(result.output.contains(QStringLiteral(": download not reached: ") +
@@ -275,4 +306,123 @@ TEST(Report, OutcomesBelongToTheLineThatWasServed) {
     EXPECT_TRUE(second.value(QStringLiteral("ticked")).toBool());
     EXPECT_TRUE(second.value(QStringLiteral("reached")).toBool());
     EXPECT_EQ(Text(FirstFile(JobOf(second, "download")), "outcome"), QStringLiteral("received"));
+}
+
+// A stop signal while the first scale's sales are read: the file under way ends at the next
+// block, and the result file says what stopped the run, where each file stopped, and that the
+// second scale, ticked, was never served.
+TEST(Report, AStopSignalIsToldWithItsCauseAndWhatItLeftUnserved) {
+    Scale slow(QStringLiteral("127.0.11.40"));
+    Scale next(QStringLiteral("127.0.11.41"));
+    // 50,000 sales at 20 ms a block: about 50 s, far longer than the stop takes.
+    ASSERT_TRUE(slow.Start({QStringLiteral("--sales"), QStringLiteral("50000"),
+                            QStringLiteral("--delay"), QStringLiteral("20")}));
+    ASSERT_TRUE(next.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nAutoload=5");
+    folder.Write(QStringLiteral("Scales.txt"),
+                 slow.Address().toLatin1() + "\r\n" + next.Address().toLatin1() + "\r\n");
+    QTemporaryDir reportDir;
+    const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
+
+    TerminalRun run;
+    ASSERT_TRUE(run.Start(folder, {QStringLiteral("--report"), reportPath, QStringLiteral("READ"),
+                                   QStringLiteral("8"), QStringLiteral("0"),
+                                   QStringLiteral("ERASE"), QStringLiteral("8"),
+                                   QStringLiteral("0")}));
+    const QDeadlineTimer deadline(60000);
+    while (slow.Requests().filter(QStringLiteral("F8 55 CE 06 00 85 08")).size() < 5 &&
+           !deadline.hasExpired())
+        QThread::msleep(5);
+    ::kill(pid_t(run.Pid()), SIGTERM);
+    EXPECT_EQ(run.Wait(), 1) << run.Output().toStdString();
+
+    const QJsonObject report = CheckedReport(reportPath);
+    const QJsonObject stopped = report.value(QStringLiteral("stopped")).toObject();
+    EXPECT_EQ(Text(stopped, "cause"), QStringLiteral("SIGTERM"));
+    EXPECT_TRUE(stopped.value(QStringLiteral("duringJobs")).toBool());
+    const QJsonObject first = ReportedScale(report, 0);
+    const QJsonObject cut = FirstFile(JobOf(first, "download"));
+    EXPECT_EQ(Text(cut, "outcome"), QStringLiteral("incomplete"));
+    EXPECT_EQ(Text(cut, "reasonCode"), QStringLiteral("stopped"));
+    // The erase never began.
+    EXPECT_TRUE(JobOf(first, "erase").isEmpty());
+    EXPECT_TRUE(first.value(QStringLiteral("notServed")).isNull());
+    const QJsonObject second = ReportedScale(report, 1);
+    EXPECT_TRUE(second.value(QStringLiteral("ticked")).toBool());
+    EXPECT_TRUE(second.value(QStringLiteral("jobs")).toArray().isEmpty());
+    EXPECT_EQ(Text(second.value(QStringLiteral("notServed")).toObject(), "reasonCode"),
+              QStringLiteral("stopped"));
+    for (const QString& name : Strings(cut.value(QStringLiteral("saved"))))
+        EXPECT_TRUE(QFileInfo(QDir(folder.Path()).filePath(name)).isFile()) << name.toStdString();
+}
+
+// A stop before the jobs (at the question which scales to serve) serves nothing: the result file
+// says so, and why the ticked scale got nothing.
+TEST(Report, AStopBeforeTheJobsIsToldToo) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.11.42\r\n127.0.11.43\r\n");
+    QTemporaryDir reportDir;
+    const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
+    TerminalRun run;
+    ASSERT_TRUE(run.Start(folder, {QStringLiteral("--report"), reportPath, QStringLiteral("READ"),
+                                   QStringLiteral("8"), QStringLiteral("0")}));
+    ASSERT_TRUE(run.AwaitOutput(QStringLiteral("Scales to serve"))) << run.Output().toStdString();
+    ::kill(pid_t(run.Pid()), SIGINT);
+    EXPECT_EQ(run.Wait(), 3) << run.Output().toStdString();
+
+    const QJsonObject report = CheckedReport(reportPath);
+    const QJsonObject stopped = report.value(QStringLiteral("stopped")).toObject();
+    EXPECT_EQ(Text(stopped, "cause"), QStringLiteral("SIGINT"));
+    EXPECT_FALSE(stopped.value(QStringLiteral("duringJobs")).toBool(true));
+    EXPECT_TRUE(report.value(QStringLiteral("saved")).toArray().isEmpty());
+    // The first scale is ticked while the question waits for its answer.
+    EXPECT_EQ(Text(ReportedScale(report, 0).value(QStringLiteral("notServed")).toObject(),
+                   "reasonCode"),
+              QStringLiteral("stopped"));
+    EXPECT_TRUE(ReportedScale(report, 1).value(QStringLiteral("notServed")).isNull());
+}
+
+// Every file the run saved is listed relative to the working folder, and is there: the file it
+// converted for the upload, what it received and the CSV made of it, and the sales of an earlier
+// run that it moved into the archive. The times carry their offset from UTC.
+TEST(Report, SavedFilesAreListedRelativeToTheFolderAndTimesCarryTheirOffset) {
+    Scale scale(QStringLiteral("127.0.11.44"));
+    ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
+    folder.Write(QStringLiteral("Transact10.0.0.1.csv"), "earlier\r\n");
+    const QString messages =
+        QDir(QStringLiteral(TARVONIX_SOURCE_DIR)).filePath(QStringLiteral("examples/messages.csv"));
+    // Five hours east of UTC all year, spelled so that no time zone database is needed.
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "<+05>-5");
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+    });
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("WRITE"), QStringLiteral("5"), messages,
+                            QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+
+    const QJsonObject& report = result.report;
+    for (const char* key : {"started", "ended"})
+        EXPECT_TRUE(Text(report, key).endsWith(QStringLiteral("+05:00"))) << Text(report, key).toStdString();
+    const QJsonObject archive = report.value(QStringLiteral("archive")).toObject();
+    const QString relative = Text(archive, "relativeFolder");
+    EXPECT_TRUE(relative.startsWith(QStringLiteral("archive/"))) << relative.toStdString();
+    EXPECT_EQ(QDir(folder.Path()).filePath(relative), Text(archive, "folder"));
+    const QString sales = QStringLiteral("Transact") + scale.Address();
+    const QStringList expected = {relative + QStringLiteral("/Transact10.0.0.1.csv"),
+                                  QStringLiteral("text.dat"), sales + QStringLiteral(".dat"),
+                                  sales + QStringLiteral(".csv")};
+    EXPECT_EQ(Strings(report.value(QStringLiteral("saved"))), expected);
+    for (const QString& name : expected)
+        EXPECT_TRUE(QFileInfo(QDir(folder.Path()).filePath(name)).isFile()) << name.toStdString();
+    EXPECT_EQ(folder.Read(relative + QStringLiteral("/Transact10.0.0.1.csv")), "earlier\r\n");
 }
