@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "../jobs/JobSupport.h"
+#include "app/RunReport.h"
 #include "data/RunError.h"
 #include "jobs/Receive.h"
 #include "jobs/ScaleSession.h"
@@ -148,7 +149,8 @@ inline QByteArray RunOp(Op op, JobRun& run) {
 
 // What a run of one operation on one scale should come to.
 struct Expected {
-    Expected(int verdictOf = 0, int usableOf = 0) : verdict(verdictOf), usable(usableOf) {}
+    Expected(int verdictOf = 0, int usableOf = 0, std::optional<QString> reasonCodeOf = {})
+        : verdict(verdictOf), usable(usableOf), reasonCode(std::move(reasonCodeOf)) {}
 
     int verdict = 0;  // uploads: 0 done, 1 refused, 2 no usable reply, 3 not acknowledged
     int usable = 0;   // downloads: blocks received; erase: kinds whose 129 was answered
@@ -160,7 +162,25 @@ struct Expected {
     bool racy = false;
     bool verified = true;  // downloads: every reply a sound frame
     bool refused = false;  // erase: the scale answered each 129 with "C"
+    // The result file's reason code of the item that fell short (upload: the file that failed;
+    // download: the file; erase: the kind whose 129 got no reply, or each refused one): "" for
+    // none. An item not attempted is "link-ended" whatever this says. Not checked when unset.
+    std::optional<QString> reasonCode;
 };
+
+// The reason code the result file gives `file`, "" for none.
+inline QString CodeOf(const FileOutcome& file) {
+    return ReasonCode(file.cause);
+}
+
+// Checks the reason code of an item that fell short, or of a file received.
+inline void ExpectReasonCode(const FileOutcome& file, const Expected& expected) {
+    if (file.status == FileOutcome::Status::NotAttempted) {
+        EXPECT_EQ(CodeOf(file), QStringLiteral("link-ended"));
+    } else if (expected.reasonCode) {
+        EXPECT_EQ(CodeOf(file), *expected.reasonCode) << file.Text().toStdString();
+    }
+}
 
 // The messages of one scale that was reached.
 inline QList<Step> ExpectedSteps(Op op,
@@ -207,6 +227,13 @@ inline void ExpectServed(Op op,
     EXPECT_EQ(steps, ExpectedSteps(op, outcome.item, expected, bytes, pace));
     if (IsUpload(op)) {
         EXPECT_EQ(outcome.uploadVerdict, expected.verdict);
+        // One file each: it was sent, or why not.
+        ASSERT_EQ(outcome.files.size(), 1);
+        if (expected.verdict == 0) {
+            EXPECT_EQ(CodeOf(outcome.files[0]), QString());
+        } else {
+            ExpectReasonCode(outcome.files[0], expected);
+        }
     } else if (IsDownload(op)) {
         ASSERT_EQ(outcome.files.size(), 1);
         EXPECT_EQ(outcome.files[0].kind, DownloadKind(op));
@@ -225,6 +252,7 @@ inline void ExpectServed(Op op,
                 << file.Text().toStdString();
             EXPECT_FALSE(file.verified);
         }
+        ExpectReasonCode(file, expected);
         EXPECT_EQ(file.blocks, expected.usable);
         EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
         EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
@@ -264,17 +292,22 @@ inline void ExpectServed(Op op,
             EXPECT_EQ(file.kind, EraseKinds[i]);
             const FileOutcome::Status atLost =
                 expected.atLost.value_or(FileOutcome::Status::Unanswered);
-            if (i < expected.usable)
+            if (i < expected.usable) {
                 EXPECT_EQ(file.status, expected.refused ? FileOutcome::Status::Refused
                                                         : FileOutcome::Status::Erased)
                     << "kind " << EraseKinds[i];
-            else if (i == expected.usable)
+                EXPECT_EQ(CodeOf(file), expected.refused ? QStringLiteral("refused") : QString());
+            } else {
+                ExpectReasonCode(file, expected);
+            }
+            if (i == expected.usable) {
                 EXPECT_TRUE(file.status == atLost ||
                             (expected.racy && file.status == FileOutcome::Status::NotAttempted))
                     << "kind " << EraseKinds[i] << ": " << file.Text().toStdString();
-            else
+            } else if (i > expected.usable) {
                 EXPECT_EQ(file.status, FileOutcome::Status::NotAttempted)
                     << "kind " << EraseKinds[i];
+            }
         }
     }
 }
@@ -308,6 +341,11 @@ inline void ExpectEraseFollowsDownload(Op op,
         ASSERT_EQ(run.outcomes[1].files.size(), 1);
         EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Kept);
         EXPECT_FALSE(run.outcomes[1].files[0].reason.isEmpty());
+        // A file received whole but of replies that failed their check is not verified.
+        const FileOutcome& read = run.outcomes[0].files[0];
+        EXPECT_EQ(CodeOf(run.outcomes[1].files[0]),
+                  read.status == FileOutcome::Status::Received ? QStringLiteral("crc")
+                                                               : QStringLiteral("incomplete-read"));
         EXPECT_TRUE(run.outcomes[1].Shortfall());
     }
 }

@@ -54,6 +54,25 @@ QString Item(const Scale& scale) {
     return scale.Address() + QStringLiteral(" (KAV)");
 }
 
+// The job `job` of the scale at `index` in the result file.
+QJsonObject ReportedJob(const QJsonObject& report, int index, const char* job) {
+    const QJsonObject scale = report.value(QStringLiteral("scales")).toArray()[index].toObject();
+    for (const QJsonValue& value : scale.value(QStringLiteral("jobs")).toArray()) {
+        if (value.toObject().value(QStringLiteral("job")).toString() == QLatin1String(job))
+            return value.toObject();
+    }
+    return {};
+}
+
+// The reason codes the result file gives the files of that job, "" for none.
+QStringList ReasonCodes(const QJsonObject& report, int index, const char* job) {
+    QStringList codes;
+    for (const QJsonValue& file :
+         ReportedJob(report, index, job).value(QStringLiteral("files")).toArray())
+        codes << file.toObject().value(QStringLiteral("reasonCode")).toString();
+    return codes;
+}
+
 }  // namespace
 
 TEST(ProgramFaults, SilentScale) {
@@ -91,6 +110,12 @@ TEST(ProgramFaults, SilentScale) {
     EXPECT_EQ(folder.Read(sales + QStringLiteral(".csv")).count("\r\n"), 1 + 3);
     EXPECT_FALSE(QFile::exists(
         folder.File(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))));
+    // Each link's first request is answered: the products went unanswered, and so did the first
+    // block read, after which the sales were never asked for.
+    EXPECT_EQ(ReasonCodes(result.report, 0, "upload"), QStringList{QStringLiteral("no-reply")});
+    EXPECT_EQ(ReasonCodes(result.report, 0, "download"),
+              QStringList({QStringLiteral("no-reply"), QStringLiteral("link-ended")}));
+    EXPECT_EQ(ReasonCodes(result.report, 1, "download"), QStringList({QString(), QString()}));
 }
 
 TEST(ProgramFaults, RefusedConnection) {
@@ -115,6 +140,9 @@ TEST(ProgramFaults, RefusedConnection) {
     EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
     EXPECT_TRUE(result.output.contains(Item(refusing) + QStringLiteral(": download not reached")))
         << result.output.toStdString();
+    EXPECT_EQ(ReportedJob(result.report, 0, "download").value(QStringLiteral("reasonCode")),
+              QStringLiteral("connection"));
+    EXPECT_TRUE(ReportedJob(result.report, 1, "download").value(QStringLiteral("reasonCode")).isNull());
 }
 
 TEST(ProgramFaults, DroppedConnection) {
@@ -149,6 +177,11 @@ TEST(ProgramFaults, DroppedConnection) {
         << result.output.toStdString();
     EXPECT_TRUE(result.output.contains(Item(sound) +
                                        QStringLiteral(": erase file 1 erased, file 8 erased")));
+    const QStringList codes = ReasonCodes(result.report, 0, "erase");
+    ASSERT_EQ(codes.size(), 2);
+    EXPECT_TRUE(codes[0] == QStringLiteral("connection") || codes[0] == QStringLiteral("link-ended"))
+        << codes[0].toStdString();
+    EXPECT_EQ(codes[1], QStringLiteral("link-ended"));
 }
 
 TEST(ProgramFaults, SalesCutShort) {
@@ -182,6 +215,10 @@ TEST(ProgramFaults, SalesCutShort) {
     EXPECT_EQ(folder.Read(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))
                   .count("\r\n"),
               1 + 40);
+    EXPECT_EQ(ReasonCodes(result.report, 0, "download"), QStringList{QStringLiteral("no-reply")});
+    EXPECT_EQ(ReasonCodes(result.report, 0, "erase"),
+              QStringList{QStringLiteral("incomplete-read")});
+    EXPECT_EQ(ReasonCodes(result.report, 1, "erase"), QStringList{QString()});
 }
 
 TEST(ProgramFaults, ScaleKilled) {
@@ -224,6 +261,8 @@ TEST(ProgramFaults, ScaleKilled) {
     const QByteArray csv = folder.Read(name + QStringLiteral(".csv"));
     EXPECT_TRUE(csv.endsWith("\r\n"));
     EXPECT_EQ(csv.count("\r\n"), 1 + received.size() / 50);
+    // A scale that went away closed its connection: that is no wait that ran out.
+    EXPECT_EQ(ReasonCodes(result.report, 0, "download"), QStringList{QStringLiteral("connection")});
 }
 
 // Replies whose CRC is wrong: what they carry is kept and the run says how many there were, but
@@ -265,6 +304,8 @@ TEST(ProgramFaults, RepliesWithAWrongCrc) {
     const QJsonObject kept =
         jobs[1].toObject().value(QStringLiteral("files")).toArray()[0].toObject();
     EXPECT_EQ(kept.value(QStringLiteral("outcome")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(ReasonCodes(result.report, 0, "download"), QStringList{QStringLiteral("crc")});
+    EXPECT_EQ(ReasonCodes(result.report, 0, "erase"), QStringList{QStringLiteral("crc")});
 }
 
 // Products cut inside a record by a scale that stops answering: the whole records are saved,

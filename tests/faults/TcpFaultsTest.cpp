@@ -169,6 +169,36 @@ QStringList FaultArguments(Op op, Fault fault, int k) {
     return {};
 }
 
+// The result file's reason code for the item a fault leaves short (an item after the link ended
+// is "link-ended" whatever the fault): a wait that ran out, a closed connection, what the reply
+// was. Uploads do not look at the CRC; the erase does not judge what answers its command.
+QString ReasonCodeOf(Op op, Fault fault) {
+    switch (fault) {
+        case Fault::Silent:
+        case Fault::Delay:
+            return QStringLiteral("no-reply");
+        case Fault::Drop:
+            return QStringLiteral("connection");
+        case Fault::Refuse:
+            return IsUpload(op) ? QStringLiteral("refused") : QString();
+        case Fault::AnswerF:
+            return QStringLiteral("wrong-reply");
+        case Fault::Garbage:
+            return IsUpload(op)     ? QStringLiteral("wrong-reply")
+                   : IsDownload(op) ? QStringLiteral("crc")
+                                    : QString();
+        case Fault::Misnumber:
+            return QStringLiteral("other-block");
+        case Fault::BadCrc:
+            return IsDownload(op) ? QStringLiteral("crc") : QString();
+        case Fault::RefuseErase:
+            return QStringLiteral("refused");
+        case Fault::Split:
+            return {};
+    }
+    return {};
+}
+
 // The rules of the table above, for one case.
 struct Prediction {
     Expected expected;
@@ -226,6 +256,7 @@ Prediction Predict(Op op, Fault fault, int k) {
     // Replies with a wrong CRC are read as they come, but a file made of them is not verified.
     p.expected.verified = fault != Fault::BadCrc;
     p.expected.refused = fault == Fault::RefuseErase;
+    p.expected.reasonCode = ReasonCodeOf(op, fault);
     return p;
 }
 
@@ -362,7 +393,12 @@ TEST_P(TwoScales, TheSecondIsServedInFull) {
     EXPECT_LE(elapsed, bound);
 
     ASSERT_EQ(run.outcomes.size(), 6);
-    EXPECT_EQ(run.outcomes[0].reached, !c.faults.contains(QStringLiteral("--no-tcp")));
+    const bool refusesConnections = c.faults.contains(QStringLiteral("--no-tcp"));
+    EXPECT_EQ(run.outcomes[0].reached, !refusesConnections);
+    for (const int first : {0, 2, 4}) {
+        EXPECT_EQ(ReasonCode(run.outcomes[first].cause),
+                  refusesConnections ? QStringLiteral("connection") : QString());
+    }
     const ScaleOutcome& uploaded = run.outcomes[1];
     const ScaleOutcome& downloaded = run.outcomes[3];
     const ScaleOutcome& erased = run.outcomes[5];
