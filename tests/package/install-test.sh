@@ -120,6 +120,7 @@ expected=$(
 ./usr/share/icons/hicolor/scalable/apps/tarvonix.svg
 ./usr/share/lintian/overrides/tarvonix
 ./usr/share/man/man1/tarvonix.1.gz
+./usr/share/tarvonix/report.schema.json
 LIST
 )
 actual=$(contents "$deb")
@@ -164,8 +165,14 @@ grep -q ready "$work/sim.out" || fail "tarvonix-sim did not start: $(cat "$work/
 
 echo "== root, working folder $folder"
 write_settings "$folder"
-run_as root tarvonix --console READ 8 0 || fail "the run as root ended with $?"
+run_as root tarvonix --console --report "$work/report.json" READ 8 0 || fail "the run as root ended with $?"
 check_sales "$folder/Transact$address.csv"
+# The installed schema is the one the man page names, and the result file keeps to it.
+schema=/usr/share/tarvonix/report.schema.json
+cmp -s "$schema" "$source_dir/docs/report.schema.json" || fail "$schema is not docs/report.schema.json"
+python3 -c 'import json, sys, jsonschema
+jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))' "$schema" "$work/report.json" ||
+  fail "the result file does not keep to $schema"
 
 echo "== $outsider, working folder $folder (expected: cannot be written)"
 status=0
