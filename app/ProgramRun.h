@@ -83,7 +83,8 @@ public:
         WriteFileMissing,  // a file to convert was not found: no job ran
     };
     Unserved WhyUnserved() const;
-    // The files this run made in the working folder from the files to convert, by their names there.
+    // The files this run made in the working folder from the files to convert, by their names
+    // there.
     const QStringList& ConvertedFiles() const { return convertedFiles_; }
 
     bool WaitingForChoice() const { return waitingForChoice_; }

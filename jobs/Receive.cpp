@@ -147,8 +147,9 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     Convert(run, file, [&] {
                         file.savedName = ExportTransactions(
                             run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
-                        file.convertedName = ActualName(
-                            run, QFileInfo(file.savedName).completeBaseName() + QStringLiteral(".csv"));
+                        file.convertedName =
+                            ActualName(run, QFileInfo(file.savedName).completeBaseName() +
+                                                QStringLiteral(".csv"));
                     });
             } else if (absent) {
                 Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
@@ -244,7 +245,8 @@ FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs
 }
 
 void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileOutcome& received) {
-    received = FileOutcome(fileNumber, FileOutcome::Status::Skipped, FileOutcome::Cause::NoSuchKind);
+    received =
+        FileOutcome(fileNumber, FileOutcome::Status::Skipped, FileOutcome::Cause::NoSuchKind);
     const char* name = ScaleFileName(fileNumber);
     if (!name)
         return;

@@ -109,7 +109,8 @@ void ServeScale(JobRun& run,
                 ScaleOutcome& outcome) {
     std::optional<ScaleConnection> connection = ConnectScale(run, scale, outcome.error);
     if (!connection) {
-        outcome.cause = scale.IsSerial() ? FileOutcome::Cause::Port : FileOutcome::Cause::Connection;
+        outcome.cause =
+            scale.IsSerial() ? FileOutcome::Cause::Port : FileOutcome::Cause::Connection;
         return;
     }
     connection->index = outcome.scaleIndex;

@@ -78,13 +78,15 @@ RecordScan ScanRecords(const QByteArray& bytes) {
 }
 
 // What came of one uploaded file, with its size and whole records.
-void NoteFile(
-    const JobRun& run, ScaleOutcome& outcome, int kind, int result, FileOutcome::Cause cause) {
+void NoteFile(const JobRun& run,
+              ScaleOutcome& outcome,
+              int kind,
+              int result,
+              FileOutcome::Cause cause) {
     const QString path = WorkingFilePath(run.workingFolder, UploadFileName(kind));
-    FileOutcome file(kind,
-                     result == UploadAccepted ? FileOutcome::Status::Sent
-                                              : FileOutcome::Status::Failed,
-                     result == UploadAccepted ? FileOutcome::Cause::None : cause);
+    FileOutcome file(
+        kind, result == UploadAccepted ? FileOutcome::Status::Sent : FileOutcome::Status::Failed,
+        result == UploadAccepted ? FileOutcome::Cause::None : cause);
     file.bytes = QFileInfo(path).size();
     file.records = CountWholeRecords(path);
     if (result == UploadRefused)
@@ -126,15 +128,14 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
             shortfall = result;
     };
     upload(WorkingFile::Products, ProductsFile, [&] {
-        return UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends,
-                            true, &why);
+        return UploadBlocks(run, link, WorkingFile::Products, ProductsFile, pace.productSends, true,
+                            &why);
     });
     upload(WorkingFile::ProductAdditions, ProductAdditionsFile, [&] {
         return UploadRecords(run, link, WorkingFile::ProductAdditions, pace.productSends, &why);
     });
     upload(WorkingFile::Texts, TextsFile, [&] {
-        return UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, pace.textsNeedReply,
-                            &why);
+        return UploadBlocks(run, link, WorkingFile::Texts, TextsFile, 1, pace.textsNeedReply, &why);
     });
     if (verdict == UploadAccepted)
         verdict = shortfall;

@@ -4,9 +4,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -326,10 +326,10 @@ TEST(Report, AStopSignalIsToldWithItsCauseAndWhatItLeftUnserved) {
     const QString reportPath = reportDir.filePath(QStringLiteral("report.json"));
 
     TerminalRun run;
-    ASSERT_TRUE(run.Start(folder, {QStringLiteral("--report"), reportPath, QStringLiteral("READ"),
-                                   QStringLiteral("8"), QStringLiteral("0"),
-                                   QStringLiteral("ERASE"), QStringLiteral("8"),
-                                   QStringLiteral("0")}));
+    ASSERT_TRUE(run.Start(
+        folder,
+        {QStringLiteral("--report"), reportPath, QStringLiteral("READ"), QStringLiteral("8"),
+         QStringLiteral("0"), QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")}));
     const QDeadlineTimer deadline(60000);
     while (slow.Requests().filter(QStringLiteral("F8 55 CE 06 00 85 08")).size() < 5 &&
            !deadline.hasExpired())
@@ -377,9 +377,9 @@ TEST(Report, AStopBeforeTheJobsIsToldToo) {
     EXPECT_FALSE(stopped.value(QStringLiteral("duringJobs")).toBool(true));
     EXPECT_TRUE(report.value(QStringLiteral("saved")).toArray().isEmpty());
     // The first scale is ticked while the question waits for its answer.
-    EXPECT_EQ(Text(ReportedScale(report, 0).value(QStringLiteral("notServed")).toObject(),
-                   "reasonCode"),
-              QStringLiteral("stopped"));
+    EXPECT_EQ(
+        Text(ReportedScale(report, 0).value(QStringLiteral("notServed")).toObject(), "reasonCode"),
+        QStringLiteral("stopped"));
     EXPECT_TRUE(ReportedScale(report, 1).value(QStringLiteral("notServed")).isNull());
 }
 
@@ -412,7 +412,8 @@ TEST(Report, SavedFilesAreListedRelativeToTheFolderAndTimesCarryTheirOffset) {
 
     const QJsonObject& report = result.report;
     for (const char* key : {"started", "ended"})
-        EXPECT_TRUE(Text(report, key).endsWith(QStringLiteral("+05:00"))) << Text(report, key).toStdString();
+        EXPECT_TRUE(Text(report, key).endsWith(QStringLiteral("+05:00")))
+            << Text(report, key).toStdString();
     const QJsonObject archive = report.value(QStringLiteral("archive")).toObject();
     const QString relative = Text(archive, "relativeFolder");
     EXPECT_TRUE(relative.startsWith(QStringLiteral("archive/"))) << relative.toStdString();

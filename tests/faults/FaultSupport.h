@@ -343,9 +343,9 @@ inline void ExpectEraseFollowsDownload(Op op,
         EXPECT_FALSE(run.outcomes[1].files[0].reason.isEmpty());
         // A file received whole but of replies that failed their check is not verified.
         const FileOutcome& read = run.outcomes[0].files[0];
-        EXPECT_EQ(CodeOf(run.outcomes[1].files[0]),
-                  read.status == FileOutcome::Status::Received ? QStringLiteral("crc")
-                                                               : QStringLiteral("incomplete-read"));
+        EXPECT_EQ(CodeOf(run.outcomes[1].files[0]), read.status == FileOutcome::Status::Received
+                                                        ? QStringLiteral("crc")
+                                                        : QStringLiteral("incomplete-read"));
         EXPECT_TRUE(run.outcomes[1].Shortfall());
     }
 }

@@ -142,7 +142,8 @@ TEST(ProgramFaults, RefusedConnection) {
         << result.output.toStdString();
     EXPECT_EQ(ReportedJob(result.report, 0, "download").value(QStringLiteral("reasonCode")),
               QStringLiteral("connection"));
-    EXPECT_TRUE(ReportedJob(result.report, 1, "download").value(QStringLiteral("reasonCode")).isNull());
+    EXPECT_TRUE(
+        ReportedJob(result.report, 1, "download").value(QStringLiteral("reasonCode")).isNull());
 }
 
 TEST(ProgramFaults, DroppedConnection) {
@@ -179,7 +180,8 @@ TEST(ProgramFaults, DroppedConnection) {
                                        QStringLiteral(": erase file 1 erased, file 8 erased")));
     const QStringList codes = ReasonCodes(result.report, 0, "erase");
     ASSERT_EQ(codes.size(), 2);
-    EXPECT_TRUE(codes[0] == QStringLiteral("connection") || codes[0] == QStringLiteral("link-ended"))
+    EXPECT_TRUE(codes[0] == QStringLiteral("connection") ||
+                codes[0] == QStringLiteral("link-ended"))
         << codes[0].toStdString();
     EXPECT_EQ(codes[1], QStringLiteral("link-ended"));
 }
