@@ -357,12 +357,14 @@ void TForm1::ShowSummary() {
     Buttons->show();
     Panel->show();
     SetSize(SummaryWidth, SummaryHeight);
-    Arrange();
     if (!isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         show();
     }
+    // Rows fit their wrapped reasons only once the last column has its final width.
+    Panel->layout()->activate();
+    Summary->resizeRowsToContents();
 
     QPushButton* close = Buttons->button(QDialogButtonBox::Close);
     int remaining = run_->SummarySeconds();
@@ -408,7 +410,6 @@ void TForm1::FillSummary(const QList<SummaryLine>& lines) {
     }
     Summary->resizeColumnToContents(0);
     Summary->resizeColumnToContents(1);
-    Summary->resizeRowsToContents();
 }
 
 void TForm1::KeepLastError(const QString& text) {
