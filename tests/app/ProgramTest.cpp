@@ -494,7 +494,8 @@ TEST(Program, KilledRunDoesNotBlockTheNext) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.82\r\n127.0.6.83\r\n");
     TerminalRun killed;
-    ASSERT_TRUE(killed.Start(folder, {}));
+    ASSERT_TRUE(
+        killed.Start(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")}));
     ASSERT_TRUE(killed.AwaitOutput(QStringLiteral("Scales to serve")));
     killed.Kill();
     ASSERT_TRUE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
