@@ -83,7 +83,14 @@ public:
         for (qsizetype i = 0; i < items.size(); ++i)
             PrintLine(stdout, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
     }
+    // The question itself is asked on the terminal (AskForScales): numbers to type, no button.
     void ShowScaleList(const QStringList&, const QList<bool>& ticks) override { ticks_ = ticks; }
+    void ShowFileMissing(const QString& path) override {
+        bar_.Clear();
+        PrintLine(
+            stderr,
+            QCoreApplication::translate("Console", "The file \"%1\" does not exist.").arg(path));
+    }
     QList<bool> Ticks() const override { return ticks_; }
     void ShowNoScalesFound() override {
         for (const char* line : PossibleCauses)

@@ -116,7 +116,7 @@ QString Plan(const QList<QByteArray>& arguments,
 
 }  // namespace
 
-QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText) {
+QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QString* path) {
     for (const ImportRequest& import : planned.imports) {
         const QFileInfo info(import.path);
         QString why;
@@ -130,6 +130,8 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText) {
             why = QLatin1String(CrOnlyLineEnds);
         if (why.isEmpty())
             continue;
+        if (path)
+            *path = import.path;
         if (windowText) {
             *windowText = why == QLatin1String(CrOnlyLineEnds)
                               ? QStringLiteral(

@@ -40,8 +40,10 @@ JobArgumentsPlan PlanJobs(const QList<QByteArray>& arguments, const RegionalSett
 // Why a WRITE file of `planned` cannot be converted: the first that does not exist, is not a
 // regular file, cannot be read or ends its lines in CR alone, named with its position among the
 // job arguments; empty when every one can. `windowText` gets the same for the window, in its
-// language.
-QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText = nullptr);
+// language, and `path` the file's path as the arguments give it.
+QString WriteFilesError(const JobArgumentsPlan& planned,
+                        QString* windowText = nullptr,
+                        QString* path = nullptr);
 
 // The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a
 // date and time in the regional formats.

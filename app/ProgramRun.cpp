@@ -47,6 +47,10 @@ const char* const PossibleCauses[11] = {
     "3. Обмен данными с весами блокирован брандмауэром системы.",
 };
 
+QString SearchingText() {
+    return QStringLiteral("Поиск весов...");
+}
+
 QString ModeLabel(quint8 mode) {
     switch (mode) {
         case 0:
@@ -152,7 +156,7 @@ void ProgramRun::Start() {
 }
 
 void ProgramRun::FindScales() {
-    view_.ShowMessage(QStringLiteral("Поиск весов..."));
+    view_.ShowMessage(SearchingText());
     WriteLog(QStringLiteral("Find Scales..."));
     ListScales();
     WriteLog(QStringLiteral("Find Scales Completed"));
@@ -161,6 +165,12 @@ void ProgramRun::FindScales() {
 int ProgramRun::Autoload() const {
     const QByteArray value = Settings.Value("Global", "Autoload", QByteArray());
     return ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1);
+}
+
+int ProgramRun::SummarySeconds() const {
+    const QByteArray value = Settings.Value("Global", "SummarySeconds", QByteArray());
+    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
+                           .value_or(DefaultSummarySeconds));
 }
 
 int ProgramRun::Parallel() const {
@@ -209,6 +219,13 @@ void ProgramRun::ListScales() {
     }
     const QStringList items = ItemsOf(scales);
     view_.ListScales(items);
+    // A run without jobs (the menu entry starts one) only looks at the scales: nothing to choose,
+    // and every file of the folder but the logs stays as it was.
+    if (arguments_.isEmpty()) {
+        lookingOnly_ = true;
+        view_.ShowScalesFound(items);
+        return;
+    }
     if (n > Autoload() && !serveAll_) {
         for (ScaleEntry& scale : scales)
             scale.ticked = false;
@@ -216,7 +233,6 @@ void ProgramRun::ListScales() {
         QList<bool> ticks(n, false);
         ticks[0] = true;
         view_.ShowScaleList(items, ticks);
-        view_.ShowMessage(QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
         waitingForChoice_ = true;
         return;
     }
@@ -257,8 +273,8 @@ void ProgramRun::RunJobs() {
     jobsStarted_ = true;
     JobRun& jobs = *jobs_;
 
-    // A run without jobs (the menu entry starts one) only looks at the scales: it leaves every
-    // file of the folder but the logs as it was.
+    // Guards a caller that serves a run without jobs after all: it leaves every file of the
+    // folder but the logs as it was.
     if (arguments_.isEmpty()) {
         view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
         return;
@@ -277,8 +293,11 @@ void ProgramRun::RunJobs() {
     ProgressBar& bar = view_.Bar();
     for (const ImportRequest& import : planned.imports) {
         if (!QFileInfo::exists(import.path)) {
-            view_.ShowMessage(QStringLiteral("Файл \"%1\" не найден").arg(import.path));
-            view_.Pause(2000);
+            // Checked before the search too: this one went in the meantime.
+            errors_ << QStringLiteral("job argument %1 \"%2\": the file does not exist")
+                           .arg(import.position)
+                           .arg(import.path);
+            view_.ShowFileMissing(import.path);
             writeFileMissing_ = true;
             Terminate();
             return;
@@ -423,6 +442,8 @@ ProgramRun::Unserved ProgramRun::WhyUnserved() const {
 int ProgramRun::ExitCode() const {
     if (error_ || writeFileMissing_)
         return ExitError;
+    if (lookingOnly_)
+        return ExitDone;
     if (!jobsStarted_)
         return ExitNothingServed;
     if (stopped_)

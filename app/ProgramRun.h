@@ -88,6 +88,10 @@ public:
     const QStringList& ConvertedFiles() const { return convertedFiles_; }
 
     bool WaitingForChoice() const { return waitingForChoice_; }
+    // A run without jobs: the scales were listed for a look, and the run ends when the user
+    // closes the front end (exit code 0).
+    bool LookingOnly() const { return lookingOnly_; }
+    bool Stopped() const { return stopped_; }
     bool NoScalesFound() const { return noScalesFound_; }
     bool JobsStarted() const { return jobsStarted_; }
     bool Terminated() const { return terminated_; }
@@ -99,6 +103,9 @@ public:
     const QString& AppDir() const { return appDir_; }
 
     int ExitCode() const;
+    // How long the window keeps the summary of a run that fell short, from [Global]
+    // SummarySeconds of the settings; 0 closes it at once.
+    int SummarySeconds() const;
 
     // The folder the sales files of earlier runs were moved into at this run's clean-up, and
     // their names; empty when none were.
@@ -136,6 +143,7 @@ private:
     QStringList errors_;
     bool noScalesFound_ = false;
     bool waitingForChoice_ = false;
+    bool lookingOnly_ = false;
     bool serveAll_ = false;
     int parallelOption_ = 0;
     bool jobsStarted_ = false;
@@ -150,6 +158,13 @@ inline constexpr char ArchiveFolderName[] = "archive";
 // How many days the archive keeps a run's folder unless [Global] ArchiveDays says otherwise; 0
 // there deletes the files instead of keeping them.
 inline constexpr int DefaultArchiveDays = 30;
+
+// How long the summary of a run that fell short stays unless [Global] SummarySeconds says.
+inline constexpr int DefaultSummarySeconds = 30;
+
+// The first state text of every run, shown while the scales are looked for: the window shows it
+// from its first frame.
+QString SearchingText();
 
 // The possible causes shown when no scale was found, one line each.
 extern const char* const PossibleCauses[11];

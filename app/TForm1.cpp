@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -20,6 +25,7 @@
 #include <functional>
 
 #include "app/ProgramRun.h"
+#include "app/RunSummary.h"
 #include "data/RunError.h"
 
 namespace tarvonix {
@@ -27,6 +33,19 @@ namespace tarvonix {
 namespace {
 
 const QColor Navy(0x00, 0x00, 0x80);
+const QColor ShortfallColor(0xB0, 0x00, 0x00);
+// How wide a path may be in a message box's text before its middle is left out.
+constexpr int ShownPathWidth = 360;
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("TForm1", text);
+}
+
+QString StatusText(const SummaryLine& line) {
+    return line.scale.isEmpty()
+               ? line.job + QStringLiteral(": ") + line.result
+               : line.scale + QStringLiteral(" — ") + line.job + QStringLiteral(": ") + line.result;
+}
 
 // A family that may be missing here: fontconfig then gives its sans-serif default.
 QFont SansFont(const QString& family, int pixelSize, bool bold = false) {
@@ -38,6 +57,21 @@ QFont SansFont(const QString& family, int pixelSize, bool bold = false) {
 }
 
 }  // namespace
+
+void ShowFileMessage(QWidget* parent,
+                     const QString& title,
+                     const QString& text,
+                     const QString& path,
+                     const QString& objectName) {
+    QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok, parent);
+    box.setObjectName(objectName);
+    const QString shown =
+        QFontMetrics(box.font()).elidedText(path, Qt::ElideMiddle, ShownPathWidth);
+    box.setText(QString(text).replace(path, shown));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setDetailedText(path);
+    box.exec();
+}
 
 // `Bar` as the conversions and jobs see it. QProgressBar counts in int, so a total beyond that
 // is shown in coarser steps; a total of 0 shows an empty bar, not Qt's busy indicator.
@@ -98,7 +132,8 @@ TForm1::TForm1(const QString& appDir,
     setWindowTitle(QStringLiteral("Загрузка данных"));
     setFont(SansFont(QStringLiteral("MS Sans Serif"), 11));
 
-    State = new QLabel(QStringLiteral("State"), this);
+    // From the first frame on, the state line says what the run does first.
+    State = new QLabel(SearchingText(), this);
     State->setObjectName(QStringLiteral("State"));
     State->setAlignment(Qt::AlignCenter);
     State->setFont(SansFont(QStringLiteral("Arial"), 13, true));
@@ -113,6 +148,9 @@ TForm1::TForm1(const QString& appDir,
     Status = new QStatusBar(this);
     Status->setObjectName(QStringLiteral("Status"));
     Status->setSizeGripEnabled(false);
+    QPalette statusPalette = Status->palette();
+    statusPalette.setColor(QPalette::WindowText, ShortfallColor);
+    Status->setPalette(statusPalette);
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -154,9 +192,29 @@ TForm1::TForm1(const QString& appDir,
     OkButton->setFixedHeight(OkButtonHeight);
     connect(OkButton, &QPushButton::clicked, this, &TForm1::OkButtonClick);
 
+    Summary = new QTableWidget(0, 3, Panel);
+    Summary->setObjectName(QStringLiteral("Summary"));
+    Summary->setHorizontalHeaderLabels(
+        {Translated("Весы"), Translated("Задание"), Translated("Итог")});
+    Summary->verticalHeader()->hide();
+    Summary->horizontalHeader()->setStretchLastSection(true);
+    Summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Summary->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Summary->setWordWrap(true);
+    Summary->hide();
+
+    // Closes the look at the scales of a run without jobs, and the summary.
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Close, Panel);
+    Buttons->setObjectName(QStringLiteral("Buttons"));
+    Buttons->setContentsMargins(4, 4, 4, 4);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    Buttons->hide();
+
     panelLayout->addWidget(ScalesList, 1);
     panelLayout->addWidget(Info, 1);
+    panelLayout->addWidget(Summary, 1);
     panelLayout->addWidget(OkButton);
+    panelLayout->addWidget(Buttons);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -235,6 +293,7 @@ bool TForm1::Handle(void (ProgramRun::*handler)()) {
 }
 
 void TForm1::ReportError(const QString& text) {
+    KeepLastError(text);
     QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorReport"));
     box.exec();
@@ -264,8 +323,97 @@ void TForm1::TakeCloseAsStop() {
 void TForm1::Finish() {
     finished_ = true;
     Timer1->stop();
-    hide();
+    // A summary follows in this very window: it does not go away and come back meanwhile.
+    if (!SummaryFollows())
+        hide();
     loop_.exit(run_->ExitCode());
+}
+
+bool TForm1::SummaryFollows() const {
+    const int code = run_->ExitCode();
+    return (code == ExitIncomplete || code == ExitError) && run_->SummarySeconds() > 0 &&
+           !SummaryLines(*run_).isEmpty();
+}
+
+void TForm1::ShowSummary() {
+    if (!finished_ || !SummaryFollows()) {
+        hide();
+        return;
+    }
+    const int code = run_->ExitCode();
+    const QList<SummaryLine> lines = SummaryLines(*run_);
+    QPalette palette = State->palette();
+    palette.setColor(QPalette::WindowText, ShortfallColor);
+    State->setPalette(palette);
+    State->setText(code == ExitError ? Translated("Работа прервана ошибкой")
+                                     : Translated("Задания выполнены не полностью"));
+    BarControl->hide();
+    FillSummary(lines);
+    OkButton->hide();
+    ScalesList->hide();
+    Info->hide();
+    Summary->show();
+    Buttons->show();
+    Panel->show();
+    SetSize(SummaryWidth, SummaryHeight);
+    if (!isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        show();
+    }
+    // Rows fit their wrapped reasons only once the last column has its final width.
+    Panel->layout()->activate();
+    Summary->resizeRowsToContents();
+
+    QPushButton* close = Buttons->button(QDialogButtonBox::Close);
+    int remaining = run_->SummarySeconds();
+    const auto showRemaining = [&] { close->setText(Translated("Закрыть (%1)").arg(remaining)); };
+    showRemaining();
+    close->setFocus();
+    QEventLoop summary;
+    QTimer countdown;
+    countdown.setInterval(1000);
+    connect(&countdown, &QTimer::timeout, &summary, [&] {
+        if (--remaining <= 0)
+            summary.quit();
+        else
+            showRemaining();
+    });
+    countdown.start();
+    summaryLoop_ = &summary;
+    summary.exec();
+    summaryLoop_ = nullptr;
+    hide();
+}
+
+void TForm1::FillSummary(const QList<SummaryLine>& lines) {
+    Summary->setRowCount(int(lines.size()));
+    const QIcon mark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (int row = 0; row < lines.size(); ++row) {
+        const SummaryLine& line = lines[row];
+        const QString texts[] = {line.scale, line.job, line.result};
+        for (int column = 0; column < 3; ++column) {
+            auto* cell = new QTableWidgetItem(texts[column]);
+            cell->setToolTip(texts[column]);
+            cell->setData(Qt::UserRole, line.shortfall);
+            if (line.shortfall) {
+                cell->setForeground(ShortfallColor);
+                QFont bold = Summary->font();
+                bold.setBold(true);
+                cell->setFont(bold);
+                if (column == 0)
+                    cell->setIcon(mark);
+            }
+            Summary->setItem(row, column, cell);
+        }
+    }
+    Summary->resizeColumnToContents(0);
+    Summary->resizeColumnToContents(1);
+}
+
+void TForm1::KeepLastError(const QString& text) {
+    Status->showMessage(text);
+    Status->setToolTip(text);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -279,6 +427,10 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // The window goes away through Finish, with the run's exit code, never by the close itself.
     event->ignore();
+    if (summaryLoop_) {
+        summaryLoop_->quit();
+        return;
+    }
     if (finished_)
         return;
     if (handlerDepth_ > 0 || waiting_) {
@@ -341,7 +493,38 @@ void TForm1::ShowScaleList(const QStringList& items, const QList<bool>& ticks) {
         item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
         item->setSizeHint(QSize(0, ItemHeight));
     }
-    ShowPanel(ScalesList);
+    ShowPanel(ScalesList, OkButton);
+    ShowMessage(QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
+}
+
+void TForm1::ShowScalesFound(const QStringList& items) {
+    ScalesList->clear();
+    for (const QString& text : items) {
+        // no check box: there is nothing to choose
+        auto* item = new QListWidgetItem(text, ScalesList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setSizeHint(QSize(0, ItemHeight));
+    }
+    ShowPanel(ScalesList, Buttons);
+}
+
+void TForm1::ShowFileMissing(const QString& path) {
+    const QString text = Translated("Файл \"%1\" не найден").arg(path);
+    KeepLastError(text);
+    ShowFileMessage(this, windowTitle(), text, path, QStringLiteral("FileMissing"));
+}
+
+void TForm1::ShowShortfall(const ScaleOutcome& outcome) {
+    KeepLastError(StatusText(SummaryLineOf(outcome)));
+}
+
+void TForm1::ShowScalesServed(const QString& state,
+                              int done,
+                              int total,
+                              const ScaleOutcome* finished) {
+    RunView::ShowScalesServed(state, done, total, finished);
+    if (finished && finished->Shortfall())
+        ShowShortfall(*finished);
 }
 
 QList<bool> TForm1::Ticks() const {
@@ -355,7 +538,7 @@ void TForm1::ShowNoScalesFound() {
     QPalette palette = State->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     State->setPalette(palette);
-    ShowPanel(Info);
+    ShowPanel(Info, OkButton);
 }
 
 void TForm1::WaitUntil(const std::function<bool()>& done) {
@@ -369,13 +552,20 @@ void TForm1::WaitUntil(const std::function<bool()>& done) {
 }
 
 void TForm1::SetHeight(int height) {
-    setFixedSize(ClientWidth, height);
+    SetSize(ClientWidth, height);
+}
+
+void TForm1::SetSize(int width, int height) {
+    setFixedSize(width, height);
     Arrange();
 }
 
-void TForm1::ShowPanel(QWidget* content) {
+void TForm1::ShowPanel(QWidget* content, QWidget* button) {
     ScalesList->setVisible(content == ScalesList);
     Info->setVisible(content == Info);
+    Summary->setVisible(content == Summary);
+    OkButton->setVisible(button == OkButton);
+    Buttons->setVisible(button == Buttons);
     Panel->show();
     SetHeight(LargeHeight);
 }
@@ -395,6 +585,9 @@ void TForm1::Arrange() {
 }
 
 void TForm1::Toggle(QListWidgetItem* item) {
+    // the list of a run without jobs has no check boxes to toggle
+    if (!item->data(Qt::CheckStateRole).isValid())
+        return;
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 

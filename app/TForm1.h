@@ -10,6 +10,7 @@
 #include "app/RunView.h"
 #include "data/RegionalSettings.h"
 
+class QDialogButtonBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -17,12 +18,22 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTableWidget;
 class QTimer;
 
 namespace tarvonix {
 
 class ProgramRun;
 class WindowBar;
+struct SummaryLine;
+
+// A message box about one file: `text` names it by `path`, which is elided in the middle to fit,
+// and the whole path is in the box's details, where it can be selected and copied.
+void ShowFileMessage(QWidget* parent,
+                     const QString& title,
+                     const QString& text,
+                     const QString& path,
+                     const QString& objectName);
 
 // The main window: a line of state text and a progress bar, and, while a choice is needed, the
 // list of scales with OK or the possible causes when none was found. Its event handlers drive a
@@ -39,6 +50,9 @@ public:
     static constexpr int OkButtonHeight = 25;
     static constexpr int ItemHeight = 17;
     static constexpr int Timer1Interval = 100;
+    // The summary of a run that fell short needs room for its reasons.
+    static constexpr int SummaryWidth = 640;
+    static constexpr int SummaryHeight = 360;
 
     // Builds the controls and runs `FormCreate` before the window is shown.
     TForm1(const QString& appDir,
@@ -48,6 +62,10 @@ public:
 
     // Shows the window and runs its event loop until the run is over; returns the exit code.
     int Exec();
+    // After Exec, once the caller has written what it writes at the end: when the run fell
+    // short (exit code 1 or 2), a line per scale and job with the shortfalls marked stays until
+    // the user closes it or [Global] SummarySeconds pass. Then the window goes.
+    void ShowSummary();
 
     ProgramRun& Run() { return *run_; }
 
@@ -61,6 +79,13 @@ public:
     void ShowScaleList(const QStringList& items, const QList<bool>& ticks) override;
     QList<bool> Ticks() const override;
     void ShowNoScalesFound() override;
+    void ShowScalesFound(const QStringList& items) override;
+    void ShowFileMissing(const QString& path) override;
+    void ShowShortfall(const ScaleOutcome& outcome) override;
+    void ShowScalesServed(const QString& state,
+                          int done,
+                          int total,
+                          const ScaleOutcome* finished) override;
     void WaitUntil(const std::function<bool()>& done) override;
     void Terminate() override { terminateRequested_ = true; }
 
@@ -82,9 +107,15 @@ private:
     void AfterHandler();
     void TakeCloseAsStop();
     void Finish();
+    bool SummaryFollows() const;
+    // Keeps the text in the status bar while the state line moves on.
+    void KeepLastError(const QString& text);
+    void FillSummary(const QList<SummaryLine>& lines);
 
     void SetHeight(int height);
-    void ShowPanel(QWidget* content);
+    void SetSize(int width, int height);
+    // Shows `content` in the panel, with `button` (OkButton or Buttons) under it.
+    void ShowPanel(QWidget* content, QWidget* button);
     void Arrange();
     static void Toggle(QListWidgetItem* item);
 
@@ -95,11 +126,14 @@ private:
     QPushButton* OkButton;
     QListWidget* ScalesList;
     QPlainTextEdit* Info;
+    QTableWidget* Summary;
+    QDialogButtonBox* Buttons;
     QTimer* Timer1;
 
     std::unique_ptr<WindowBar> bar_;
     std::unique_ptr<ProgramRun> run_;
     QEventLoop loop_;
+    QEventLoop* summaryLoop_ = nullptr;
 
     int handlerDepth_ = 0;
     bool waiting_ = false;

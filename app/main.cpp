@@ -62,6 +62,19 @@ int Refuse(const QString& message, bool window) {
     return Refuse(message, message, window);
 }
 
+// The same about a file: the box names it by `path`, elided in the middle, and holds the whole
+// path in its details.
+int RefuseFile(const QString& message,
+               const QString& windowMessage,
+               const QString& path,
+               bool window) {
+    std::fprintf(stderr, "tarvonix: %s\n", qPrintable(message));
+    if (window)
+        ShowFileMessage(nullptr, QStringLiteral("tarvonix"), windowMessage, path,
+                        QStringLiteral("FileRefused"));
+    return ExitError;
+}
+
 // The group that may write the folder, or nothing when its group may not.
 QString WritingGroup(const QString& folder) {
     struct stat info {};
@@ -203,10 +216,11 @@ int main(int argc, char** argv) {
     if (!invalid.isEmpty())
         return refused(invalid, Refuse(invalid, window));
     QString unreadableShown;
+    QString unreadablePath;
     const QString unreadable =
-        WriteFilesError(PlanJobs(line.jobArguments, settings), &unreadableShown);
+        WriteFilesError(PlanJobs(line.jobArguments, settings), &unreadableShown, &unreadablePath);
     if (!unreadable.isEmpty())
-        return refused(unreadable, Refuse(unreadable, unreadableShown, window));
+        return refused(unreadable, RefuseFile(unreadable, unreadableShown, unreadablePath, window));
     // A result file that could not be written at the end would leave the caller blind to what
     // the jobs did, erases included: its folder must take it before anything runs.
     if (const QString why = ReportPlaceError(line.report); !why.isEmpty())
@@ -248,5 +262,9 @@ int main(int argc, char** argv) {
     // without a stop of the jobs, and is told all the same.
     if (const int signal = StopSignals::Received(); signal && form.Run().StopCause().isEmpty())
         form.Run().NoteStopped(QLatin1String(StopSignals::Name(signal)));
-    return ending.Finish(exitCode, &form.Run());
+    // The result file is written before the summary shows, so a caller that reads it does not
+    // wait for the user; the exit code stays the one written.
+    const int written = ending.Finish(exitCode, &form.Run());
+    form.ShowSummary();
+    return written;
 }

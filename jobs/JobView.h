@@ -39,6 +39,9 @@ public:
         Bar().SetTotalParts(total);
         Bar().SetPartsComplete(done);
     }
+    // Scales served one after another: the job's work on one scale is over and fell short, as
+    // `outcome` says.
+    virtual void ShowShortfall(const ScaleOutcome& outcome) { (void)outcome; }
     // The pauses of a scale served on a worker thread; a view that does not wait (the tests')
     // may skip them.
     virtual void PauseWorker(int milliseconds) const { QThread::msleep(ulong(milliseconds)); }

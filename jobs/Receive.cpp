@@ -1,5 +1,6 @@
 #include "jobs/Receive.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +163,10 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
         }
         outcome.files << file;
     });
+    // A reading that fell short never reads as finished, even when some bytes came.
+    if (outcome.Shortfall())
+        return {QCoreApplication::translate("Receive", "Получение данных выполнено не полностью"),
+                1000};
     if (result > 0)
         return {QStringLiteral("Получение данных завершено"), 1000};
     return {};
@@ -233,6 +238,9 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
                 outcome.files << FileOutcome{kind, FileOutcome::Status::Erased};
         },
         [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
+    if (outcome.Shortfall())
+        return {QCoreApplication::translate("Receive", "Стирание файлов выполнено не полностью"),
+                1000};
     return {QStringLiteral("Стирание файлов завершено"), 1000};
 }
 

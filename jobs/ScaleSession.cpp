@@ -136,6 +136,8 @@ void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work
         // Recorded also when the work ends with an error, so the run can tell what came of it.
         const auto record = qScopeGuard([&] { run.outcomes << outcome; });
         ServeScale(run, scale, work, outcome);
+        if (outcome.Shortfall())
+            run.view.ShowShortfall(outcome);
     }
 }
 

@@ -147,6 +147,33 @@ TEST(Program, ARunWithoutJobsTouchesNothingButTheLogs) {
 
 // Archives older than [Global] ArchiveDays go at the next clean-up; 0 deletes the sales files
 // instead of keeping them.
+TEST(Program, TheWindowWithoutJobsStaysUntilItIsClosed) {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.44\r\n");  // nothing listens there
+    folder.Write(QStringLiteral("log.dat"), "earlier\r\n");
+    QTemporaryDir reportDir;
+    const QString report = reportDir.filePath(QStringLiteral("report.json"));
+    EnsureApplication();
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ProgramPath(),
+                  {QStringLiteral("--report"), report, QStringLiteral("-platform"),
+                   QStringLiteral("offscreen"), QStringLiteral("--dir"), folder.Path()});
+    const QDeadlineTimer deadline(60000);
+    while (!folder.LogLines(QStringLiteral("Tv.log"))
+                .contains(QStringLiteral("Find Scales Completed")) &&
+           !deadline.hasExpired())
+        QThread::msleep(10);
+    // Listed, and still there: the user closes it (here by SIGTERM, taken as a close).
+    EXPECT_FALSE(process.waitForFinished(500));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const ProgramResult result = FinishProgram(process, 60000);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(CheckedReport(report).value(QStringLiteral("exitCode")).toInt(-1), 0);
+    EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n");
+}
+
 TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
     struct Case {
         QByteArray settings;
@@ -467,7 +494,8 @@ TEST(Program, KilledRunDoesNotBlockTheNext) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.82\r\n127.0.6.83\r\n");
     TerminalRun killed;
-    ASSERT_TRUE(killed.Start(folder, {}));
+    ASSERT_TRUE(
+        killed.Start(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")}));
     ASSERT_TRUE(killed.AwaitOutput(QStringLiteral("Scales to serve")));
     killed.Kill();
     ASSERT_TRUE(QFile::exists(folder.File(QStringLiteral("tarvonix.lock"))));
@@ -548,7 +576,7 @@ TEST(Program, UnknownOptionsBeforeTheJobsTouchNothing) {
         {{QStringLiteral("-v")}, 2},
         {{QStringLiteral("-q")}, 2},
         {{QStringLiteral("--console"), QStringLiteral("--bogus")}, 2},
-        {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, 0},
+        {{QStringLiteral("--console")}, 0},
     };
     for (const Case& c : cases) {
         ProgramFolder folder;

@@ -182,12 +182,17 @@ inline void ExpectReasonCode(const FileOutcome& file, const Expected& expected) 
     }
 }
 
-// The messages of one scale that was reached.
+// Whether a download or an erase leaves the scale short of what was asked, as `expected` says.
+inline bool FellShort(Op op, const Expected& expected);
+
+// The messages of one scale that was reached; `fellShort` for a download or an erase that fell
+// short, which never reads as finished.
 inline QList<Step> ExpectedSteps(Op op,
                                  const QString& item,
                                  const Expected& expected,
                                  qint64 bytes,
-                                 const LinkPace& pace) {
+                                 const LinkPace& pace,
+                                 bool fellShort = false) {
     QList<Step> steps{{QStringLiteral("Подключение к весам: ") + item, pace.connectPause}};
     if (IsUpload(op)) {
         steps << Step{QStringLiteral("Выгрузка данных в весы: ") + item, pace.stepPause}
@@ -198,13 +203,25 @@ inline QList<Step> ExpectedSteps(Op op,
         // Every scale here has the file: nothing that arrived is no "not found", which only the
         // scale's own sound "F" may bring.
         steps << Step{QStringLiteral("Получение данных от весов: ") + item, pace.stepPause};
-        if (bytes > 0)
+        if (fellShort)
+            steps << Step{QStringLiteral("Получение данных выполнено не полностью"), 1000};
+        else if (bytes > 0)
             steps << Step{QStringLiteral("Получение данных завершено"), 1000};
     } else {
         steps << Step{QStringLiteral("Стирание файлов в весах: ") + item, pace.stepPause}
-              << Step{QStringLiteral("Стирание файлов завершено"), 1000};
+              << Step{fellShort ? QStringLiteral("Стирание файлов выполнено не полностью")
+                                : QStringLiteral("Стирание файлов завершено"),
+                      1000};
     }
     return steps;
+}
+
+inline bool FellShort(Op op, const Expected& expected) {
+    if (IsDownload(op))
+        return expected.usable != Frames;
+    if (IsUpload(op))
+        return expected.verdict > 0;
+    return expected.refused || expected.usable < EraseKinds.size();
 }
 
 // Checks the outcome, the messages and the files of one operation on one reached scale.
@@ -224,7 +241,8 @@ inline void ExpectServed(Op op,
     EXPECT_TRUE(outcome.reached);
     // Products cut inside a record are converted up to the last whole one: no error.
     EXPECT_EQ(error, QByteArray());
-    EXPECT_EQ(steps, ExpectedSteps(op, outcome.item, expected, bytes, pace));
+    EXPECT_EQ(steps,
+              ExpectedSteps(op, outcome.item, expected, bytes, pace, FellShort(op, expected)));
     if (IsUpload(op)) {
         EXPECT_EQ(outcome.uploadVerdict, expected.verdict);
         // One file each: it was sent, or why not.

@@ -44,7 +44,8 @@
 //     reply is no block; Misnumber: a block that was not asked for; the reply to the date is
 //     not judged); the file is received only when all three did, otherwise it is incomplete
 //     ("n of 3 blocks"); the received file holds exactly them, the CSV is made of them and ends
-//     with a whole line; "Получение данных завершено" when anything arrived, and no "not found"
+//     with a whole line; "Получение данных завершено" when the file is whole and "Получение
+//     данных выполнено не полностью" when it fell short, and no "not found"
 //     (the scale never said it lacks the file). Products cut inside a record (1024 or 2048 of
 //     2968 bytes) are converted up to the last whole record; sales keep whole sales. Replies
 //     with a wrong CRC are kept, but the file is not verified.
@@ -52,8 +53,8 @@
 //     verified; else it is withheld ("kept"): no erase command reaches the scale and its file is
 //     unchanged.
 //   Erase: the kinds before the lost request are erased (refused, with "C"), the lost one is
-//     unanswered, those after it not attempted; "Стирание файлов завершено" either way, as for
-//     every scale reached.
+//     unanswered, those after it not attempted; "Стирание файлов завершено" only when every
+//     kind was erased, "Стирание файлов выполнено не полностью" otherwise.
 //
 // Two scales (TwoScales): the first fails in each way (k = request 3) through the upload,
 // the download and the erase; the second is served in full. Refused TCP connections (--no-tcp)

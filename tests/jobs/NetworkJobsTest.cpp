@@ -275,7 +275,8 @@ TEST_F(NetworkJobs, DownloadMessagesFollowTheLastKind) {
          {QStringLiteral("Файл транзакций в весах не найден"),
           QStringLiteral("Получение данных завершено")}},
         {{5}, {QStringLiteral("Файл в весах не найден")}},
-        {{12, 1}, {QStringLiteral("Получение данных завершено")}},
+        // a kind that names no scale file is skipped: the reading fell short
+        {{12, 1}, {QStringLiteral("Получение данных выполнено не полностью")}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -350,7 +351,8 @@ TEST_F(NetworkJobs, EraseSendsOneMaskPerKind) {
     EXPECT_EQ(view.steps,
               (QList<Step>{{QStringLiteral("Подключение к весам: ") + Item(scale), 100},
                            {QStringLiteral("Стирание файлов в весах: ") + Item(scale), 100},
-                           {QStringLiteral("Стирание файлов завершено"), 1000}}));
+                           // kinds 0 and 12 name no scale file: skipped, so not all was done
+                           {QStringLiteral("Стирание файлов выполнено не полностью"), 1000}}));
     const QStringList requests = scale.Requests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_EQ(requests[1], QStringLiteral("F8 55 CE 05 00 81 01 00 00 00 5B 3F"));
@@ -588,5 +590,6 @@ TEST_F(NetworkJobs, AnEraseTheScaleRefusesIsNotErased) {
     EraseJob(run);
     EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Refused);
     EXPECT_TRUE(run.outcomes[0].Shortfall());
-    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Стирание файлов завершено"), 1000}));
+    EXPECT_EQ(view.steps.last(),
+              (Step{QStringLiteral("Стирание файлов выполнено не полностью"), 1000}));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include "app/ProgramRun.h"
 #include "app/TForm1.h"
 #include "link/Thread2.h"
+#include "support/Scale.h"
 
 namespace tarvonix {
 namespace {
@@ -116,9 +121,15 @@ TEST(Window, CreatingTheWindowStartsTheLog) {
     EXPECT_TRUE(folder.Read("Tv.log").contains("Program Start"));
 }
 
+TEST(Window, TheFirstFrameShowsTheFirstStateText) {
+    Folder folder("127.0.5.1\r\n");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+    EXPECT_EQ(StateText(form), SearchingText());
+}
+
 TEST(Window, ChoiceWaitsForOkAndAClickAnywhereOnAnItemTogglesIt) {
     Folder folder("127.0.5.1\r\n127.0.5.2\r\n");
-    TForm1 form(folder.Path(), {}, RegionalSettings{});
+    TForm1 form(folder.Path(), Arguments({"ERASE", "1", "0"}), RegionalSettings{});
 
     When(
         &form, [&] { return form.Run().WaitingForChoice(); },
@@ -146,11 +157,65 @@ TEST(Window, ChoiceWaitsForOkAndAClickAnywhereOnAnItemTogglesIt) {
             QTest::mouseClick(Find<QPushButton>(form, "OkButton"), Qt::LeftButton);
         });
 
-    EXPECT_EQ(form.Exec(), ExitDone);
-    EXPECT_EQ(StateText(form), QStringLiteral("Анализ файлов...OK"));
+    EXPECT_EQ(form.Exec(), ExitIncomplete);  // nothing listens there
+    EXPECT_EQ(form.Run().Jobs().outcomes.size(), 2);
     EXPECT_EQ(form.size(), QSize(457, 100));
-    // Without jobs nothing in the folder is touched but the logs.
-    EXPECT_FALSE(QFile::exists(folder.File("log.dat")));
+}
+
+// Started without jobs (the menu entry does so) the window lists the scales found, with nothing
+// to tick, and stays until the user closes it; nothing in the folder is touched but the logs.
+TEST(Window, WithoutJobsTheScalesAreListedUntilTheUserCloses) {
+    struct Case {
+        QByteArray scales;
+        int listed;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"127.0.5.11\r\n", 1, ExitDone},
+        {"127.0.5.12\r\n127.0.5.13\r\n127.0.5.14\r\n", 3, ExitDone},  // beyond Autoload
+        {"", 0, ExitNothingServed},
+    };
+    for (const Case& c : cases) {
+        Folder folder(c.scales);
+        folder.Write("log.dat", "earlier");
+        TForm1 form(folder.Path(), {}, RegionalSettings{});
+        QElapsedTimer open;
+        When(
+            &form,
+            [&] {
+                if (!form.Run().LookingOnly() && !form.Run().NoScalesFound())
+                    return false;
+                if (!open.isValid())
+                    open.start();
+                return open.elapsed() > 300;  // long past anything the run would do by itself
+            },
+            [&] {
+                EXPECT_TRUE(form.isVisible());
+                EXPECT_EQ(form.Run().LookingOnly(), c.listed > 0);
+                auto* list = Find<QListWidget>(form, "ScalesList");
+                if (c.listed > 0) {
+                    EXPECT_TRUE(list->isVisible());
+                    ASSERT_EQ(list->count(), c.listed);
+                    EXPECT_EQ(list->item(0)->text(), form.Run().Scales()[0].item);
+                    ClickItem(form, 0, 8);
+                    for (int row = 0; row < list->count(); ++row)
+                        EXPECT_FALSE(list->item(row)->data(Qt::CheckStateRole).isValid());
+                    EXPECT_FALSE(Find<QPushButton>(form, "OkButton")->isVisible());
+                    auto* buttons = Find<QDialogButtonBox>(form, "Buttons");
+                    EXPECT_TRUE(buttons->isVisible());
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+                } else {
+                    EXPECT_TRUE(Find<QPlainTextEdit>(form, "Info")->isVisible());
+                    form.close();
+                }
+            });
+
+        EXPECT_EQ(form.Exec(), c.exitCode) << c.listed;
+        EXPECT_FALSE(form.Run().JobsStarted());
+        EXPECT_EQ(folder.Read("log.dat"), "earlier");
+        form.ShowSummary();  // nothing fell short: no summary, the window goes
+        EXPECT_FALSE(form.isVisible());
+    }
 }
 
 TEST(Window, OnlyTheTickedScalesAreServed) {
@@ -340,12 +405,112 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"InFormCreate",
                   [](const Folder& folder) { QDir().mkdir(folder.File("Tv.log")); },
                   {},
-                  QStringLiteral("State"),
+                  SearchingText(),
                   {}},
         ErrorCase{"InTimer1Timer", [](const Folder&) {}, Arguments({"READ", "8", "not a date"}),
                   QStringLiteral("Анализ файлов..."),
                   JobArgumentsError(Arguments({"READ", "8", "not a date"}), RegionalSettings{})}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// A WRITE file that went between the check before the search and its conversion: a message box
+// names it, a long path elided in the middle, and holds the whole path in its details.
+TEST(Window, AMissingWriteFileIsAMessageBoxWithTheWholePath) {
+    Folder folder("127.0.5.241\r\n");
+    const QString path = folder.File("a") + QString(200, u'x') + QStringLiteral(".csv");
+    QObject scope;
+    bool shown = false;
+    When(
+        &scope,
+        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            shown = true;
+            EXPECT_EQ(box->objectName(), QStringLiteral("FileMissing"));
+            EXPECT_EQ(box->detailedText(), path);
+            EXPECT_FALSE(box->text().contains(path));
+            EXPECT_TRUE(box->text().contains(QChar(0x2026)));  // the middle left out
+            const int start = box->text().indexOf(QChar(0x2026));
+            EXPECT_TRUE(path.contains(box->text().mid(start - 10, 10)));
+            box->accept();
+        });
+
+    TForm1 form(folder.Path(), {QByteArray("WRITE"), QByteArray("1"), path.toUtf8()},
+                RegionalSettings{});
+    EXPECT_EQ(form.Exec(), ExitError);
+    EXPECT_TRUE(shown);
+    // the error stays readable in the status bar
+    EXPECT_FALSE(Find<QStatusBar>(form, "Status")->currentMessage().isEmpty());
+    EXPECT_EQ(form.Run().Errors().size(), 1);
+}
+
+// A run with one silent scale and one good: the summary has a line per scale and job, the
+// silent one's marked; it stays until the user closes it or its time passes, and not at all
+// with SummarySeconds=0.
+TEST(Window, AShortfallLeavesASummaryWithTheShortfallsMarked) {
+    struct Case {
+        const char* name;
+        QByteArray seconds;
+        bool shown;
+        bool closedByUser;
+    };
+    const Case cases[] = {
+        {"ClosedByTheUser", "", true, true},
+        {"TimeOut", "SummarySeconds=1", true, false},
+        {"None", "SummarySeconds=0", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Scale good(QStringLiteral("127.0.5.%1").arg(150 + 2 * n));
+        test::Scale silent(QStringLiteral("127.0.5.%1").arg(151 + 2 * n));
+        ++n;
+        ASSERT_TRUE(good.Start());
+        ASSERT_TRUE(silent.Start({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        Folder folder(
+            (good.Address() + QStringLiteral("\r\n") + silent.Address() + QStringLiteral("\r\n"))
+                .toLatin1(),
+            "Autoload=5\r\n" + c.seconds);
+        TForm1 form(folder.Path(), Arguments({"ERASE", "4", "0"}), RegionalSettings{});
+        ASSERT_EQ(form.Exec(), ExitIncomplete);
+        const QList<ScaleOutcome>& outcomes = form.Run().Jobs().outcomes;
+        ASSERT_EQ(outcomes.size(), 2);
+        // The last scale fell short: the state line does not say the erase was finished, as it
+        // did for the good one, and the status bar keeps what went wrong.
+        EXPECT_FALSE(outcomes[0].Shortfall());
+        EXPECT_TRUE(outcomes[1].Shortfall());
+        const QString status = Find<QStatusBar>(form, "Status")->currentMessage();
+        EXPECT_TRUE(status.startsWith(outcomes[1].item)) << status.toStdString();
+
+        auto* summary = Find<QTableWidget>(form, "Summary");
+        bool seen = false;
+        When(
+            &form, [&] { return summary->isVisible(); },
+            [&] {
+                seen = true;
+                EXPECT_TRUE(form.isVisible());
+                ASSERT_EQ(summary->rowCount(), 2);
+                for (int row = 0; row < 2; ++row) {
+                    const bool marked = row == 1;
+                    QTableWidgetItem* scale = summary->item(row, 0);
+                    EXPECT_EQ(scale->text(), outcomes[row].item);
+                    EXPECT_EQ(scale->data(Qt::UserRole).toBool(), marked);
+                    EXPECT_EQ(scale->icon().isNull(), !marked);
+                    EXPECT_EQ(summary->item(row, 2)->foreground().color() ==
+                                  summary->item(0, 2)->foreground().color(),
+                              !marked);
+                    EXPECT_FALSE(summary->item(row, 2)->text().isEmpty());
+                }
+                if (c.closedByUser) {
+                    auto* buttons = Find<QDialogButtonBox>(form, "Buttons");
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+                }
+            });
+        form.ShowSummary();
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.Run().ExitCode(), ExitIncomplete);  // the wait changes nothing
+    }
+}
 
 TEST(Window, WaitingHoldsACloseButKeepsEventsRunning) {
     Folder folder("");
@@ -409,6 +574,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // never a real display, whatever the environment says
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // where the simulator is, unless the environment says
+    if (!qEnvironmentVariableIsSet("TARVONIX_BIN_DIR"))
+        qputenv("TARVONIX_BIN_DIR", TARVONIX_BIN_DIR);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,91 @@
+#include "app/RunSummary.h"
+
+#include <QCoreApplication>
+
+#include "app/ProgramRun.h"
+
+namespace tarvonix {
+namespace {
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("RunSummary", text);
+}
+
+}  // namespace
+
+QString JobName(ScaleOutcome::Job job) {
+    switch (job) {
+        case ScaleOutcome::Job::Upload:
+            return Translated("Выгрузка в весы");
+        case ScaleOutcome::Job::Download:
+            return Translated("Получение от весов");
+        case ScaleOutcome::Job::Erase:
+            return Translated("Стирание в весах");
+    }
+    return {};
+}
+
+SummaryLine SummaryLineOf(const ScaleOutcome& outcome) {
+    SummaryLine line{outcome.item, JobName(outcome.job), {}, outcome.Shortfall()};
+    if (!outcome.reached) {
+        line.result = Translated("нет связи с весами");
+        if (!outcome.error.isEmpty())
+            line.result += QStringLiteral(": ") + outcome.error;
+        return line;
+    }
+    QStringList parts;
+    for (const FileOutcome& file : outcome.files)
+        parts << file.Text();
+    if (parts.isEmpty())
+        parts << (line.shortfall ? Translated("ошибка передачи данных") : Translated("выполнено"));
+    line.result = parts.join(QStringLiteral("; "));
+    return line;
+}
+
+QList<SummaryLine> SummaryLines(const ProgramRun& run) {
+    const JobRun& jobs = run.Jobs();
+    QList<SummaryLine> lines;
+    QList<ScaleOutcome::Job> planned;
+    if (run.JobsStarted()) {
+        if (jobs.plan.upload)
+            planned << ScaleOutcome::Job::Upload;
+        if (jobs.plan.Downloads())
+            planned << ScaleOutcome::Job::Download;
+        if (jobs.plan.Erases())
+            planned << ScaleOutcome::Job::Erase;
+    }
+    QList<bool> told(jobs.outcomes.size(), false);
+    for (const ScaleOutcome::Job job : planned) {
+        for (qsizetype index = 0; index < jobs.scales.size(); ++index) {
+            const ScaleEntry& scale = jobs.scales[index];
+            if (!scale.ticked)
+                continue;
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < jobs.outcomes.size() && found < 0; ++i) {
+                if (jobs.outcomes[i].job == job && jobs.outcomes[i].scaleIndex == index)
+                    found = i;
+            }
+            if (found >= 0) {
+                told[found] = true;
+                lines << SummaryLineOf(jobs.outcomes[found]);
+            } else {
+                // a stop or an error ended the job before this scale's turn
+                lines << SummaryLine{scale.item, JobName(job),
+                                     Translated("не выполнялось: работа прекращена раньше"), true};
+            }
+        }
+    }
+    // Outcomes the plan does not explain (a caller that set up the jobs itself).
+    for (qsizetype i = 0; i < jobs.outcomes.size(); ++i) {
+        if (!told[i])
+            lines << SummaryLineOf(jobs.outcomes[i]);
+    }
+    for (const QString& error : run.Errors())
+        lines << SummaryLine{{}, Translated("Ошибка"), error, true};
+    if (run.Stopped())
+        lines << SummaryLine{
+            {}, Translated("Остановка"), Translated("работа остановлена пользователем"), true};
+    return lines;
+}
+
+}  // namespace tarvonix
