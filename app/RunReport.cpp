@@ -164,8 +164,7 @@ QJsonObject File(const QString& folder, ScaleOutcome::Job job, const FileOutcome
                       {QStringLiteral("text"), file.Text()},
                       {QStringLiteral("reasonCode"), CauseValue(file.cause)}};
     if (job == ScaleOutcome::Job::Download)
-        entry.insert(QStringLiteral("saved"),
-                     QJsonArray::fromStringList(SavedFiles(folder, file)));
+        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(SavedFiles(folder, file)));
     if (job != ScaleOutcome::Job::Erase)
         entry.insert(QStringLiteral("bytes"), file.bytes);
     if (file.records >= 0)
