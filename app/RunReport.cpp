@@ -11,6 +11,7 @@
 #include "app/ProgramRun.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"
+#include "data/WorkingFiles.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
 #include "link/SerialPort.h"
@@ -143,24 +144,27 @@ QJsonValue FileName(ScaleOutcome::Job job, int kind) {
 }
 
 // What a downloaded file left in the working folder under its own name and as CSV, by the
-// names relative to the folder.
-QStringList SavedFiles(const FileOutcome& file) {
+// names relative to the folder, spelled as on disk: names are matched without regard to case, and
+// a scale served beside others received into a folder of its own, where another spelling stood.
+QStringList SavedFiles(const QString& folder, const FileOutcome& file) {
     QStringList saved;
     for (const QString& name : {file.savedName, file.convertedName}) {
-        if (!name.isEmpty())
-            saved << name;
+        if (name.isEmpty())
+            continue;
+        const QFileInfo onDisk(WorkingFilePath(folder, name));
+        saved << (onDisk.exists() ? onDisk.fileName() : name);
     }
     return saved;
 }
 
-QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
+QJsonObject File(const QString& folder, ScaleOutcome::Job job, const FileOutcome& file) {
     QJsonObject entry{{QStringLiteral("kind"), file.kind},
                       {QStringLiteral("file"), FileName(job, file.kind)},
                       {QStringLiteral("outcome"), StatusName(file.status)},
                       {QStringLiteral("text"), file.Text()},
                       {QStringLiteral("reasonCode"), CauseValue(file.cause)}};
     if (job == ScaleOutcome::Job::Download)
-        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(SavedFiles(file)));
+        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(SavedFiles(folder, file)));
     if (job != ScaleOutcome::Job::Erase)
         entry.insert(QStringLiteral("bytes"), file.bytes);
     if (file.records >= 0)
@@ -187,7 +191,7 @@ QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
     return entry;
 }
 
-QJsonObject Job(const ScaleOutcome& outcome) {
+QJsonObject Job(const QString& folder, const ScaleOutcome& outcome) {
     QJsonObject job{{QStringLiteral("job"), JobName(outcome.job)},
                     {QStringLiteral("reached"), outcome.reached},
                     {QStringLiteral("complete"), !outcome.Shortfall()},
@@ -197,7 +201,7 @@ QJsonObject Job(const ScaleOutcome& outcome) {
     job.insert(QStringLiteral("reasonCode"), CauseValue(outcome.cause));
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)
-        files.append(File(outcome.job, file));
+        files.append(File(folder, outcome.job, file));
     job.insert(QStringLiteral("files"), files);
     return job;
 }
@@ -253,7 +257,7 @@ QJsonArray Scales(const ProgramRun& run) {
             if (outcome.scaleIndex != index)
                 continue;
             reached = reached || outcome.reached;
-            served.append(Job(outcome));
+            served.append(Job(run.AppDir(), outcome));
         }
         scale.insert(QStringLiteral("reached"), reached);
         scale.insert(QStringLiteral("jobs"), served);
@@ -300,7 +304,7 @@ QJsonArray Saved(const ProgramRun* run) {
         if (outcome.job != ScaleOutcome::Job::Download)
             continue;
         for (const FileOutcome& file : outcome.files) {
-            for (const QString& name : SavedFiles(file))
+            for (const QString& name : SavedFiles(run->AppDir(), file))
                 add(name);
         }
     }
