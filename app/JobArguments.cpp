@@ -20,14 +20,16 @@ QString Fault(qsizetype index, const QByteArray& argument, const QString& why) {
         .arg(QFile::decodeName(argument), why);
 }
 
-// The form a READ 8 date takes in the user's regional settings, with an example.
+// The forms a READ 8 date takes: as the user's regional settings write it, with an example, and
+// ISO 8601, which is read the same in every locale.
 QString ExpectedDate(const RegionalSettings& settings) {
     const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
     std::string example;
     format.Append(example, DateTimeFields{2010, 3, 5, 14, 30, 15});
     return QStringLiteral(
                "the date as %1, optionally followed by the time as %2 (such as \"%3\"), "
-               "or 0 for none")
+               "or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as "
+               "\"2010-03-05T14:30:15\"), or 0 for none")
         .arg(settings.shortDateFormat, settings.longTimeFormat,
              QString::fromLocal8Bit(example.data(), qsizetype(example.size())));
 }
@@ -43,8 +45,11 @@ std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& t
     std::array<quint8, 6> bytes{};
     if (text.isEmpty() || text == "0")
         return bytes;
-    const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
-    const auto fields = format.Parse(std::string_view(text.constData(), size_t(text.size())));
+    const std::string_view view(text.constData(), size_t(text.size()));
+    // ISO first, so that its form names the same day under any regional settings.
+    auto fields = DateTimeFormat::ParseIso(view);
+    if (!fields)
+        fields = DateTimeFormat(settings.shortDateFormat, settings.longTimeFormat).Parse(view);
     if (!fields)
         return std::nullopt;
     bytes = {quint8(fields->year % 100), quint8(fields->month),  quint8(fields->day),

@@ -45,8 +45,8 @@ QString WriteFilesError(const JobArgumentsPlan& planned,
                         QString* windowText = nullptr,
                         QString* path = nullptr);
 
-// The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is not a
-// date and time in the regional formats.
+// The six date bytes of a READ 8 argument: zeros for "0" or nothing; nullopt when it is a date
+// and time neither in the regional formats nor in ISO 8601 (yyyy-MM-dd[THH:mm[:ss]]).
 std::optional<std::array<quint8, 6>> TransactionDateFromText(const QByteArray& text,
                                                              const RegionalSettings& settings);
 // The error for an argument that TransactionDateFromText refuses.

@@ -50,6 +50,12 @@ bool ReadChar(std::string_view text, size_t& pos, char c) {
     return false;
 }
 
+// Reads exactly `digits` decimal digits at `pos`.
+bool ReadDigits(std::string_view text, size_t& pos, int digits, int& value) {
+    int count = 0;
+    return ReadNumber(text, pos, digits, value, &count) && count == digits;
+}
+
 size_t SkipBlanks(std::string_view text, size_t pos) {
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
@@ -316,6 +322,29 @@ std::optional<DateTimeFields> DateTimeFormat::Parse(std::string_view text) const
                 pos = SkipBlanks(text, pos + 2);
             }
         }
+        if (pos != text.size())
+            return std::nullopt;
+    }
+    if (!IsValidDateTime(f))
+        return std::nullopt;
+    return f;
+}
+
+std::optional<DateTimeFields> DateTimeFormat::ParseIso(std::string_view text) {
+    DateTimeFields f;
+    size_t pos = 0;
+    if (!ReadDigits(text, pos, 4, f.year) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, f.month) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, f.day))
+        return std::nullopt;
+    if (pos < text.size()) {
+        if (!ReadChar(text, pos, 'T') && !ReadChar(text, pos, ' '))
+            return std::nullopt;
+        if (!ReadDigits(text, pos, 2, f.hour) || !ReadChar(text, pos, ':') ||
+            !ReadDigits(text, pos, 2, f.minute))
+            return std::nullopt;
+        if (ReadChar(text, pos, ':') && !ReadDigits(text, pos, 2, f.second))
+            return std::nullopt;
         if (pos != text.size())
             return std::nullopt;
     }

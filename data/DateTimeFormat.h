@@ -33,6 +33,10 @@ public:
     // blanks and a time (hours, minutes, optional seconds, optional AM/PM).
     std::optional<DateTimeFields> Parse(std::string_view text) const;
 
+    // Reads an ISO 8601 date, yyyy-MM-dd, optionally followed by "T" or a blank and a time,
+    // HH:mm or HH:mm:ss; the same in every locale.
+    static std::optional<DateTimeFields> ParseIso(std::string_view text);
+
     // True when the format uses only numeric fields, which Parse can read back.
     static bool IsNumericDateFormat(const QString& format);
     static bool IsNumericTimeFormat(const QString& format);

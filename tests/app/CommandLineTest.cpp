@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
+#include "data/DateTimeFormat.h"
 #include "data/RunError.h"
 
 using namespace tarvonix;
@@ -156,6 +157,70 @@ TEST(JobArguments, PlanKeepsTheOrderOfEachJobAndTheLastDate) {
     const JobPlan none = PlanJobs({"READ", "8", "0"}, RegionalSettings{}).plan;
     EXPECT_FALSE(none.upload);
     EXPECT_EQ(none.transactionDate, (std::array<quint8, 6>{}));
+}
+
+// A READ 8 date is taken as the regional settings write it or in ISO 8601, under any settings; a
+// refusal names both forms, the regional one with an example as those settings write it.
+TEST(JobArguments, DatesInTheRegionalFormOrIso) {
+    const RegionalSettings russian{',', 2, QStringLiteral("dd.MM.yyyy"),
+                                   QStringLiteral("HH:mm:ss")};
+    // What the C locale gives: Qt's C locale writes its short date with a month name, which the
+    // settings do not take, so the default date format stays.
+    const RegionalSettings cLocale{'.', 2, QStringLiteral("dd.MM.yyyy"),
+                                   QStringLiteral("HH:mm:ss")};
+    const RegionalSettings us{'.', 2, QStringLiteral("M/d/yy"), QStringLiteral("h:mm:ss AP")};
+    using Bytes = std::array<quint8, 6>;
+    const std::optional<Bytes> refused;
+    const Bytes dec15{26, 12, 15, 0, 0, 0};
+    const Bytes dec15At{26, 12, 15, 14, 30, 15};
+    struct Case {
+        const char* text;
+        std::optional<Bytes> russian, cLocale, us;
+    };
+    const Case cases[] = {
+        {"0", Bytes{}, Bytes{}, Bytes{}},
+        {"2026-12-15", dec15, dec15, dec15},
+        {"2026-12-15T14:30:15", dec15At, dec15At, dec15At},
+        {"2026-12-15 14:30:15", dec15At, dec15At, dec15At},
+        {"2026-12-15T14:30", Bytes{26, 12, 15, 14, 30, 0}, Bytes{26, 12, 15, 14, 30, 0},
+         Bytes{26, 12, 15, 14, 30, 0}},
+        {"15.12.2026", dec15, dec15, refused},
+        {"15.12.2026 14:30:15", dec15At, dec15At, refused},
+        {"12/15/26", refused, refused, dec15},
+        {"12/15/26 2:30:15 PM", refused, refused, dec15At},
+        {"2026-02-29", refused, refused, refused},
+        {"2026-12-15T25:00", refused, refused, refused},
+        {"2026-12-15T14:30Z", refused, refused, refused},
+        {"15-12-2026", refused, refused, refused},
+        {"26-12-15", refused, refused, refused},
+    };
+    for (const Case& row : cases) {
+        const std::pair<const RegionalSettings*, std::optional<Bytes>> runs[] = {
+            {&russian, row.russian}, {&cLocale, row.cLocale}, {&us, row.us}};
+        for (const auto& [settings, expected] : runs) {
+            const QString where = QString::fromLatin1(row.text) + QStringLiteral(" under ") +
+                                  settings->shortDateFormat + u' ' + settings->longTimeFormat;
+            EXPECT_EQ(TransactionDateFromText(row.text, *settings), expected)
+                << where.toStdString();
+            const QString error = JobArgumentsError({"READ", "8", row.text}, *settings);
+            EXPECT_EQ(error.isEmpty(), expected.has_value()) << where.toStdString();
+            if (expected) {
+                EXPECT_EQ(PlanJobs({"READ", "8", row.text}, *settings).plan.transactionDate,
+                          *expected)
+                    << where.toStdString();
+                continue;
+            }
+            std::string regional;
+            DateTimeFormat(settings->shortDateFormat, settings->longTimeFormat)
+                .Append(regional, DateTimeFields{2010, 3, 5, 14, 30, 15});
+            for (const QString& form :
+                 {settings->shortDateFormat, settings->longTimeFormat,
+                  QString::fromStdString(regional), QStringLiteral("yyyy-MM-dd"),
+                  QStringLiteral("2010-03-05T14:30:15")})
+                EXPECT_TRUE(error.contains(form))
+                    << where.toStdString() << ": " << form.toStdString();
+        }
+    }
 }
 
 TEST(JobArguments, PlanRefusesWhatTheCheckRefuses) {

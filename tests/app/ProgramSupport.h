@@ -223,8 +223,10 @@ public:
     }
 
     void Type(const QByteArray& keys) {
-        if (master_ >= 0)
-            (void)::write(master_, keys.constData(), size_t(keys.size()));
+        if (master_ >= 0) {
+            EXPECT_EQ(::write(master_, keys.constData(), size_t(keys.size())),
+                      ssize_t(keys.size()));
+        }
     }
 
     // Reads the rest of the output, then the exit code (-1 when it did not end by itself).

@@ -12,8 +12,7 @@ std::string Render(const DateTimeFormat& format, DateTimeFields fields) {
     return out;
 }
 
-std::string ParsedBack(const DateTimeFormat& format, std::string_view text) {
-    const auto fields = format.Parse(text);
+std::string Fields(const std::optional<DateTimeFields>& fields) {
     if (!fields)
         return "invalid";
     std::string out;
@@ -21,6 +20,10 @@ std::string ParsedBack(const DateTimeFormat& format, std::string_view text) {
          {fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second})
         out += std::to_string(v) + " ";
     return out;
+}
+
+std::string ParsedBack(const DateTimeFormat& format, std::string_view text) {
+    return Fields(format.Parse(text));
 }
 
 }  // namespace
@@ -73,6 +76,40 @@ TEST(DateTimeFormat, ReadsDatesInTheFormatsOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParsedBack(c.format, c.text), c.fields) << c.text;
+}
+
+TEST(DateTimeFormat, ReadsIsoDates) {
+    struct Case {
+        const char* text;
+        const char* fields;
+    };
+    const Case cases[] = {
+        {"2026-12-15", "2026 12 15 0 0 0 "},
+        {"2026-12-15T14:30", "2026 12 15 14 30 0 "},
+        {"2026-12-15T14:30:15", "2026 12 15 14 30 15 "},
+        {"2026-12-15 14:30:15", "2026 12 15 14 30 15 "},
+        {"2024-02-29T23:59:59", "2024 2 29 23 59 59 "},
+        {"2025-02-29", "invalid"},
+        {"2026-13-15", "invalid"},
+        {"2026-12-15T24:00", "invalid"},
+        {"2026-12-15T14:60", "invalid"},
+        {"0000-12-15", "invalid"},
+        {"26-12-15", "invalid"},
+        {"2026-1-15", "invalid"},
+        {"2026-12-5", "invalid"},
+        {"20261215", "invalid"},
+        {"2026/12/15", "invalid"},
+        {"2026-12-15T", "invalid"},
+        {"2026-12-15T14", "invalid"},
+        {"2026-12-15T14:30:", "invalid"},
+        {"2026-12-15T4:30", "invalid"},
+        {"2026-12-15T14:30Z", "invalid"},
+        {"2026-12-15T14:30:15+03:00", "invalid"},
+        {"2026-12-15 ", "invalid"},
+        {"15.12.2026", "invalid"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Fields(DateTimeFormat::ParseIso(c.text)), c.fields) << c.text;
 }
 
 TEST(DateTimeFormat, NumericFormatsOnly) {

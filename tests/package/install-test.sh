@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages tarvonix and tarvonix-sim from a build folder, checks them with
-# lintian, installs them with apt-get, runs the installed programs as root, as a member of the
-# group tarvonix and as another user, and purges the packages again.
+# lintian (no error, no hardening tag), installs them with apt-get, runs the installed programs
+# as root, as a member of the group tarvonix and as another user, and purges the packages again.
 # It changes the system (packages, a group, a user of its own), so it runs only as root with
 # TARVONIX_PACKAGE_TEST=1 (a throw-away machine); otherwise it is skipped. A run that failed
 # half-way is cleaned up by the next one.
@@ -138,7 +138,16 @@ actual=$(contents "$sim_deb")
 
 echo "== lintian"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
-lintian --no-cfg --fail-on error "$deb" "$sim_deb" || fail "lintian found errors"
+# Pedantic and informational tags shown too: the hardening ones are among them. Only errors fail
+# lintian itself.
+tags=$(lintian --no-cfg --pedantic --display-info --fail-on error "$deb" "$sim_deb") || {
+  echo "$tags"
+  fail "lintian found errors"
+}
+echo "$tags"
+# A binary built without one of Debian's hardening flags (fortify, stack protector, RELRO, bind
+# now, PIE) shows as a hardening tag.
+! grep -q 'hardening-' <<<"$tags" || fail "lintian: not built with Debian's hardening flags"
 
 echo "== installing"
 (cd "$(dirname "$deb")" && apt-get install -y "./$(basename "$deb")" "./$(basename "$sim_deb")") ||
