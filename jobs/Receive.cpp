@@ -1,5 +1,6 @@
 #include "jobs/Receive.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +33,12 @@ void ForEachScaleFile(JobRun& run,
                       const QList<int>& kinds,
                       ScaleOutcome& outcome,
                       Serve serve,
-                      const std::function<QString(int)>& withheld = {}) {
+                      const std::function<Wording(int)>& withheld = {}) {
     for (const int kind : kinds) {
         if (run.view.StopRequested())
             break;
-        const QString reason =
-            withheld && ScaleFileName(kind) != nullptr ? withheld(kind) : QString();
+        const Wording reason =
+            withheld && ScaleFileName(kind) != nullptr ? withheld(kind) : Wording();
         if (ScaleFileName(kind) == nullptr) {
             outcome.files << FileOutcome{kind, FileOutcome::Status::Skipped};
         } else if (!reason.isEmpty()) {
@@ -83,7 +84,7 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
     } catch (const FileError&) {
         throw;
     } catch (const RunError& error) {
-        file.error = error.DetailedText();
+        file.error = error.Detailed();
         if (!run.conversionError)
             run.conversionError = error;
     }
@@ -117,30 +118,35 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             const bool absent = file.status == FileOutcome::Status::Absent;
             if (kind == ProductsFile) {
                 if (absent)
-                    Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
+                    Show(run,
+                         QCoreApplication::translate("Jobs", "База товаров в весах не найдена"),
+                         NotFoundPause);
                 else if (result > 0)
                     Convert(run, file,
                             [&] { ExportProducts(run.workingFolder, run.settings, !whole); });
             } else if (kind == TransactionsFile) {
                 if (absent)
-                    Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
+                    Show(run,
+                         QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден"),
+                         NotFoundPause);
                 else if (result > 0)
                     Convert(run, file, [&] {
                         file.savedName = ExportTransactions(
                             run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
                     });
             } else if (absent) {
-                Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
+                Show(run, QCoreApplication::translate("Jobs", "Файл в весах не найден"),
+                     NotFoundPause);
             }
         } catch (const FileError& error) {
-            file.error = error.DetailedText();
+            file.error = error.Detailed();
             outcome.files << file;
             throw;
         }
         outcome.files << file;
     });
     if (result > 0)
-        return {QStringLiteral("Получение данных завершено"), 1000};
+        return {QCoreApplication::translate("Jobs", "Получение данных завершено"), 1000};
     return {};
 }
 
@@ -159,7 +165,7 @@ QByteArray DigestOfFile(const QString& path) {
 // from this scale was verified and saved (or the scale said, soundly, that it has no such file),
 // and the copy of the last one is on disk, unchanged, at the moment of the erase: another scale's
 // reading, or a later reading of another kind, may have replaced it under the same name.
-QString EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
+Wording EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
     if (!run.plan.readKinds.contains(kind))
         return {};
     const FileOutcome* last = nullptr;
@@ -170,21 +176,21 @@ QString EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
             if (file.kind != kind)
                 continue;
             if (!file.error.isEmpty())
-                return QStringLiteral("not saved");
+                return Translated("Outcome", "not saved");
             if (file.status == FileOutcome::Status::Received && !file.verified)
-                return QStringLiteral("not verified");
+                return Translated("Outcome", "not verified");
             if (!file.Saved())
-                return QStringLiteral("not read completely");
+                return Translated("Outcome", "not read completely");
             last = &file;
         }
     }
     if (!last)
-        return QStringLiteral("not read completely");
+        return Translated("Outcome", "not read completely");
     if (last->status == FileOutcome::Status::Absent)
         return {};
     if (last->savedName.isEmpty() ||
         DigestOfFile(WorkingFilePath(run.workingFolder, last->savedName)) != last->digest)
-        return QStringLiteral("its copy on disk was replaced or removed");
+        return Translated("Outcome", "its copy on disk was replaced or removed");
     return {};
 }
 
@@ -204,7 +210,7 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
                                                    : FileOutcome::Status::Erased};
         },
         [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
-    return {QStringLiteral("Стирание файлов завершено"), 1000};
+    return {QCoreApplication::translate("Jobs", "Стирание файлов завершено"), 1000};
 }
 
 }  // namespace
@@ -246,7 +252,7 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
             // stops short of the blocks it announced. An "F" that is no sound frame may be line
             // noise or a reply meant for another request: it proves nothing.
             if (!reply.sound)
-                received.reason = QStringLiteral("a broken reply");
+                received.reason = Translated("Outcome", "a broken reply");
             else if (block == 1)
                 received.status = FileOutcome::Status::Absent;
             else if (received.blockCount == 0)
@@ -258,20 +264,20 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         // kept, and the file is incomplete.
         if (!reply.Answers(fileNumber, block)) {
             received.reason = answer.isEmpty()
-                                  ? QStringLiteral("no reply within %1 ms").arg(waitMs)
-                                  : QStringLiteral("a reply that is no block %1").arg(block);
+                                  ? Translated("Outcome", "no reply within %1 ms").arg(waitMs)
+                                  : Translated("Outcome", "a reply that is no block %1").arg(block);
             break;
         }
         if (block == 1)
             received.blockCount = reply.blockCount;
         else if (reply.blockCount != received.blockCount) {
-            received.reason = QStringLiteral("the block count changed");
+            received.reason = Translated("Outcome", "the block count changed");
             break;
         }
         // A block without data before the last would leave a hole that shifts every record
         // after it.
         if (reply.data.isEmpty() && block != received.blockCount) {
-            received.reason = QStringLiteral("an empty block");
+            received.reason = Translated("Outcome", "an empty block");
             break;
         }
         bar.SetTotalParts(reply.blockCount);
@@ -288,12 +294,12 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         // A scale that never ends a file of unknown length stops at the last block number there
         // is; the file cannot be known to be whole.
         if (block == 0xFFFF) {
-            received.reason = QStringLiteral("no end after block 65535");
+            received.reason = Translated("Outcome", "no end after block 65535");
             break;
         }
         // A stop takes effect between blocks: what came is kept, and the file is incomplete.
         if (run.view.StopRequested()) {
-            received.reason = QStringLiteral("stopped");
+            received.reason = Translated("Outcome", "stopped");
             break;
         }
     }
