@@ -1,5 +1,6 @@
 #include "app/ProgramRun.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -33,18 +34,23 @@ const char* const LaterWorkingFiles[] = {"salesmen.dat", "zemo.dat", "dln.dat"};
 }  // namespace
 
 const char* const PossibleCauses[11] = {
-    "Возможные причины:",
-    "- общие:",
-    "1. Весы не включены.",
-    "- при подключении по COM-порту:",
-    "1. Неисправен интерфейсный кабель COM.",
-    "2. COM-порт отключен или отсутствует в системе.",
-    "3. COM-порт занят другим приложением.",
-    "- при подключении по Ethernet:",
-    "1. Неисправен интерфейсный кабель Ethernet.",
-    "2. Настройки сети в весах не соответствуют настройкам сети компьютера.",
-    "3. Обмен данными с весами блокирован брандмауэром системы.",
+    QT_TRANSLATE_NOOP("Run", "Возможные причины:"),
+    QT_TRANSLATE_NOOP("Run", "- общие:"),
+    QT_TRANSLATE_NOOP("Run", "1. Весы не включены."),
+    QT_TRANSLATE_NOOP("Run", "- при подключении по COM-порту:"),
+    QT_TRANSLATE_NOOP("Run", "1. Неисправен интерфейсный кабель COM."),
+    QT_TRANSLATE_NOOP("Run", "2. COM-порт отключен или отсутствует в системе."),
+    QT_TRANSLATE_NOOP("Run", "3. COM-порт занят другим приложением."),
+    QT_TRANSLATE_NOOP("Run", "- при подключении по Ethernet:"),
+    QT_TRANSLATE_NOOP("Run", "1. Неисправен интерфейсный кабель Ethernet."),
+    QT_TRANSLATE_NOOP("Run",
+                      "2. Настройки сети в весах не соответствуют настройкам сети компьютера."),
+    QT_TRANSLATE_NOOP("Run", "3. Обмен данными с весами блокирован брандмауэром системы."),
 };
+
+QString PossibleCause(int line) {
+    return QCoreApplication::translate("Run", PossibleCauses[line]);
+}
 
 QString ModeLabel(quint8 mode) {
     switch (mode) {
@@ -151,7 +157,7 @@ void ProgramRun::Start() {
 }
 
 void ProgramRun::FindScales() {
-    view_.ShowMessage(QStringLiteral("Поиск весов..."));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Поиск весов..."));
     WriteLog(QStringLiteral("Find Scales..."));
     ListScales();
     WriteLog(QStringLiteral("Find Scales Completed"));
@@ -193,13 +199,13 @@ void ProgramRun::ListScales() {
     const qsizetype n = ScaleAddresses.size();
     if (n == 0) {
         WriteLog(QStringLiteral("   No Scales Found"));
-        view_.ShowMessage(QStringLiteral("Ни одни весы не найдены"));
+        view_.ShowMessage(QCoreApplication::translate("Run", "Ни одни весы не найдены"));
         view_.ShowNoScalesFound();
         noScalesFound_ = true;
         return;
     }
     WriteLog(QStringLiteral("   Scales Found: %1").arg(n));
-    view_.ShowMessage(QStringLiteral("Найдено весов: %1").arg(n));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Найдено весов: %1").arg(n));
     QList<ScaleEntry>& scales = jobs_->scales;
     scales.clear();
     for (qsizetype i = 0; i < n; ++i) {
@@ -215,11 +221,12 @@ void ProgramRun::ListScales() {
         QList<bool> ticks(n, false);
         ticks[0] = true;
         view_.ShowScaleList(items, ticks);
-        view_.ShowMessage(QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
+        view_.ShowMessage(
+            QCoreApplication::translate("Run", "Выберите весы и нажмите кнопку \"OK\""));
         waitingForChoice_ = true;
         return;
     }
-    view_.ShowMessage(QStringLiteral("Анализ файлов..."));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов..."));
     RunJobs();
     Shutdown();
 }
@@ -235,7 +242,7 @@ void ProgramRun::ServeTicked() {
         }
         view_.ShowSmall();
         if (any) {
-            view_.ShowMessage(QStringLiteral("Анализ файлов..."));
+            view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов..."));
             RunJobs();
         } else {
             // Nothing to serve: the previous run's files stay as they are.
@@ -259,7 +266,7 @@ void ProgramRun::RunJobs() {
     // A run without jobs (the menu entry starts one) only looks at the scales: it leaves every
     // file of the folder but the logs as it was.
     if (arguments_.isEmpty()) {
-        view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+        view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов...OK"));
         return;
     }
     CleanUp();
@@ -276,7 +283,8 @@ void ProgramRun::RunJobs() {
     ProgressBar& bar = view_.Bar();
     for (const ImportRequest& import : planned.imports) {
         if (!QFileInfo::exists(import.path)) {
-            view_.ShowMessage(QStringLiteral("Файл \"%1\" не найден").arg(import.path));
+            view_.ShowMessage(
+                QCoreApplication::translate("Run", "Файл \"%1\" не найден").arg(import.path));
             view_.Pause(2000);
             writeFileMissing_ = true;
             Terminate();
@@ -294,7 +302,7 @@ void ProgramRun::RunJobs() {
     bar.SetPartsComplete(0);
     jobs.plan = planned.plan;
     jobs.parallel = Parallel();
-    view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов...OK"));
     if (jobs.parallel > 1)
         WriteLog(QStringLiteral("   Scales Served At Once: up to %1").arg(jobs.parallel));
     // Scales served at once show only a count: what came of each goes to the log. Replies that
@@ -303,16 +311,17 @@ void ProgramRun::RunJobs() {
         for (; logged < jobs.outcomes.size(); ++logged) {
             const ScaleOutcome& outcome = jobs.outcomes[logged];
             if (jobs.parallel > 1)
-                WriteLog(QStringLiteral("   ") + outcome.Text());
+                WriteLog(QStringLiteral("   ") + outcome.Text(Wording::Form::Logged));
             for (const FileOutcome& file : outcome.files) {
                 if (file.unsoundReplies == 0)
                     continue;
-                const QString warning = QStringLiteral("%1: file %2: %3 replies failed their CRC")
-                                            .arg(outcome.item)
-                                            .arg(file.kind)
-                                            .arg(file.unsoundReplies);
-                std::fprintf(stderr, "tarvonix: %s\n", warning.toUtf8().constData());
-                WriteLog(QStringLiteral("   ") + warning);
+                const Wording warning =
+                    Translated("Run", "%1: file %2: %3 replies failed their CRC")
+                        .arg(outcome.item)
+                        .arg(file.kind)
+                        .arg(file.unsoundReplies);
+                std::fprintf(stderr, "tarvonix: %s\n", warning.Shown().toUtf8().constData());
+                WriteLog(QStringLiteral("   ") + warning.Logged());
             }
         }
     };

@@ -103,9 +103,9 @@ QJsonObject File(ScaleOutcome::Job job, const FileOutcome& file) {
         }
     }
     if (!file.reason.isEmpty())
-        entry.insert(QStringLiteral("reason"), file.reason);
+        entry.insert(QStringLiteral("reason"), file.reason.Shown());
     if (!file.error.isEmpty())
-        entry.insert(QStringLiteral("error"), file.error);
+        entry.insert(QStringLiteral("error"), file.error.Shown());
     return entry;
 }
 
@@ -115,7 +115,7 @@ QJsonObject Job(const ScaleOutcome& outcome) {
                     {QStringLiteral("complete"), !outcome.Shortfall()},
                     {QStringLiteral("text"), outcome.Text()}};
     if (!outcome.error.isEmpty())
-        job.insert(QStringLiteral("error"), outcome.error);
+        job.insert(QStringLiteral("error"), outcome.error.Shown());
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)
         files.append(File(outcome.job, file));

@@ -95,7 +95,7 @@ TForm1::TForm1(const QString& appDir,
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("Загрузка данных"));
+    setWindowTitle(QCoreApplication::translate("TForm1", "Загрузка данных"));
     setFont(SansFont(QStringLiteral("MS Sans Serif"), 11));
 
     State = new QLabel(QStringLiteral("State"), this);
@@ -133,7 +133,7 @@ TForm1::TForm1(const QString& appDir,
     Info->setObjectName(QStringLiteral("Info"));
     QStringList infoLines;
     for (const char* line : PossibleCauses)
-        infoLines << QString::fromUtf8(line);
+        infoLines << QCoreApplication::translate("Run", line);
     Info->setPlainText(infoLines.join(QLatin1Char('\n')));
     Info->setReadOnly(true);
     Info->setEnabled(false);
