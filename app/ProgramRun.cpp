@@ -368,7 +368,8 @@ void ProgramRun::CleanUp() {
         // As the files that cannot be moved: a sales file left behind would meet this run's.
         for (const QString& name : sales) {
             if (!RemoveEntry(dir.filePath(name)))
-                ThrowSystemError(errno, dir.filePath(name), "cannot be removed");
+                ThrowSystemError(errno, dir.filePath(name),
+                                 QT_TRANSLATE_NOOP("Files", "cannot be removed"));
         }
     } else if (!sales.isEmpty()) {
         archiveFolder_ = MoveFilesIntoNewFolder(

@@ -75,7 +75,7 @@ QString WritingGroup(const QString& folder) {
 
 // Names who can help: an administrator, when the folder's group may write it (the installed
 // folder's group is tarvonix), or the user, with a folder of their own. The window speaks to a
-// shop's staff, so in Russian. `path` reaches the folder, `folder` names it in the messages.
+// shop's staff, so in plainer words. `path` reaches the folder, `folder` names it in the messages.
 int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
     const QString writers = WritingGroup(path);
     if (writers.isEmpty()) {

@@ -466,15 +466,15 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     </message>
     <message>
         <source>upload</source>
-        <translation>выгрузка</translation>
+        <translation>выгрузка:</translation>
     </message>
     <message>
         <source>download</source>
-        <translation>получение</translation>
+        <translation>получение:</translation>
     </message>
     <message>
         <source>erase</source>
-        <translation>стирание</translation>
+        <translation>стирание:</translation>
     </message>
     <message>
         <source>not reached</source>
