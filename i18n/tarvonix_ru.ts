@@ -236,6 +236,10 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>Cannot create the folder &quot;%1&quot;</source>
         <translation>Нельзя создать папку &quot;%1&quot;</translation>
     </message>
+    <message>
+        <source>cannot be removed</source>
+        <translation>нельзя удалить</translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
