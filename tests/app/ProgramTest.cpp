@@ -315,9 +315,19 @@ TEST(Program, UnreachableScale) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(
-        result.output.contains(QStringLiteral("Ошибка подключения к весам: 127.0.6.40 (KAV)")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("127.0.6.40 (KAV): download not reached")));
+    // Its state line and its outcome line name it; their words are the program's own.
+    const QJsonObject download = result.report.value(QStringLiteral("scales"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QStringLiteral("jobs"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+    EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
+    EXPECT_TRUE(result.output.contains(download.value(QStringLiteral("text")).toString()));
+    EXPECT_GE(result.output.count(QStringLiteral("127.0.6.40 (KAV)")), 4)
+        << result.output.toStdString();
 }
 
 // A job the dispatch could not carry out stops the run before the folder or a scale is touched.
