@@ -174,14 +174,17 @@ struct Outcome {
 
 // One of each: jobs on a scale that answers and one that is not there, with the outcomes logged;
 // an invalid argument; a WRITE file that is missing; no scale at all; --help.
-Outcome RunEverything(const Locale& locale) {
+Outcome RunEverything(const Locale& locale, int network) {
     Outcome outcome;
-    Scale scale(QStringLiteral("127.0.15.1"));
+    const QString answering = QStringLiteral("127.0.%1.1").arg(network);
+    const QString absent = QStringLiteral("127.0.%1.2").arg(network);
+    Scale scale(answering);
     EXPECT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("2")}));
     ProgramFolder folder;
     folder.WriteSettings("[Global]\r\nAutoload=5\r\n");
     // Nothing listens at the second address: its connection is refused.
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.15.1\r\n127.0.15.2\r\n");
+    folder.Write(QStringLiteral("Scales.txt"),
+                 answering.toLatin1() + "\r\n" + absent.toLatin1() + "\r\n");
     folder.Write(QStringLiteral("goods.csv"), ProductsCsv);
     const Spoken jobs =
         Run(folder, locale,
@@ -196,7 +199,7 @@ Outcome RunEverything(const Locale& locale) {
     outcome.reports << FixedWords(jobs.report);
 
     ProgramFolder other;
-    other.Write(QStringLiteral("Scales.txt"), "127.0.15.1\r\n");
+    other.Write(QStringLiteral("Scales.txt"), answering.toLatin1() + "\r\n");
     const struct {
         const char* what;
         QStringList arguments;
@@ -237,7 +240,7 @@ TEST(Languages, EachLocaleSpeaksOneLanguage) {
         GTEST_SKIP() << "the locale ru_RU.UTF-8 is not generated (locale -a)";
     for (const Locale& locale :
          {Locale{"LC_ALL=ru_RU.UTF-8", true, false}, Locale{"LC_ALL=C.UTF-8", false, false}})
-        RunEverything(locale);
+        RunEverything(locale, 15);
 }
 
 // Only the language differs between the two runs: the regional settings, which shape the CSV
@@ -245,13 +248,13 @@ TEST(Languages, EachLocaleSpeaksOneLanguage) {
 TEST(Languages, FilesAreTheSameInEveryLanguage) {
     if (!RussianLocaleGenerated())
         GTEST_SKIP() << "the locale ru_RU.UTF-8 is not generated (locale -a)";
-    const Outcome russian = RunEverything({"LC_MESSAGES=ru_RU.UTF-8", true, true});
-    const Outcome english = RunEverything({"LC_MESSAGES=C.UTF-8", false, true});
+    const Outcome russian = RunEverything({"LC_MESSAGES=ru_RU.UTF-8", true, true}, 16);
+    const Outcome english = RunEverything({"LC_MESSAGES=C.UTF-8", false, true}, 16);
     EXPECT_EQ(russian.files.keys(), english.files.keys());
     for (auto file = russian.files.cbegin(); file != russian.files.cend(); ++file)
         EXPECT_EQ(file.value(), english.files.value(file.key())) << file.key().toStdString();
     // Scales served at once have their outcomes logged: the one not reached among them.
-    static const QRegularExpression outcomeLine(QStringLiteral("127\\.0\\.15\\.2 \\(KAV\\): "));
+    static const QRegularExpression outcomeLine(QStringLiteral("127\\.0\\.16\\.2 \\(KAV\\): "));
     EXPECT_TRUE(
         QString::fromLatin1(russian.files.value(QStringLiteral("Tv.log"))).contains(outcomeLine));
     EXPECT_EQ(russian.reports, english.reports);
