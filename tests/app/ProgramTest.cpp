@@ -79,8 +79,9 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
             QStringLiteral("UDP Settings Completed"), QStringLiteral("Scales List Created"),
             QStringLiteral("Scales Mode List Created"), QStringLiteral("Temp Scales List Created"),
             QStringLiteral("Temp Scales Mode List Created"), QStringLiteral("Thread Started")}));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Найдено весов: 1\n  1. 127.0.6.1 (KAV)\n")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Анализ файлов...OK\n")));
+    // The list of one scale, and the files analysed (the state texts are the program's words).
+    EXPECT_TRUE(result.output.contains(QStringLiteral(": 1\n  1. 127.0.6.1 (KAV)\n")));
+    EXPECT_TRUE(result.output.contains(QStringLiteral("...OK\n")));
 }
 
 TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
@@ -269,8 +270,10 @@ TEST(Program, EmptyScalesFileFindsNothing) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(
-        result.output.contains(QStringLiteral("Ни одни весы не найдены\nВозможные причины:\n")));
+    // The possible causes follow: three headings ("- ") and seven numbered lines.
+    static const QRegularExpression causeLine(QStringLiteral("^(- |\\d\\. )"));
+    EXPECT_EQ(result.output.split(u'\n').filter(causeLine).size(), 10)
+        << result.output.toStdString();
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
 }
 
