@@ -464,7 +464,10 @@ TEST(Program, SecondRunAgainstAFolderInUseEndsAtOnce) {
                                              QStringLiteral("--dir"), folder.Path()} +
                                  arguments);
         EXPECT_FALSE(other.ok);
-        EXPECT_TRUE(other.output.contains("is in use by another run")) << other.output.constData();
+        // It names the folder and the run that holds it, in the words of whatever locale.
+        EXPECT_TRUE(other.output.contains(QFile::encodeName(folder.Path())) &&
+                    other.output.contains(QByteArray::number(first.Pid())))
+            << other.output.constData();
         EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")), log);
     }
 

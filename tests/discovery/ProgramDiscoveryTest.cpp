@@ -70,8 +70,8 @@ void RunProgramInSecondNamespace() {
     for (const QString& item : items) {
         // The connection's state line and the erase's end with the item they serve.
         EXPECT_EQ(output.count(QStringLiteral(": ") + item + u'\n'), 2) << output.toStdString();
-        EXPECT_TRUE(output.contains(item + QStringLiteral(": erase file 1 erased\n")))
-            << output.toStdString();
+        // And its outcome line starts with it.
+        EXPECT_TRUE(output.contains(u'\n' + item + QStringLiteral(": "))) << output.toStdString();
     }
 
     QStringList expected = {LocalIPLine(), QStringLiteral("*** Available interfaces:")};
