@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <cstring>
 
@@ -79,7 +80,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.version = true;
         } else if (std::strcmp(a, "--dir") == 0) {
             if (i + 1 >= argc) {
-                line.error = QStringLiteral("--dir needs a folder");
+                line.error = QCoreApplication::translate("CommandLine", "--dir needs a folder");
                 return line;
             }
             line.dirBytes = argv[++i];
@@ -89,7 +90,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.dir = QFile::decodeName(line.dirBytes);
         } else if (std::strcmp(a, "--report") == 0) {
             if (i + 1 >= argc) {
-                line.error = QStringLiteral("--report needs a file");
+                line.error = QCoreApplication::translate("CommandLine", "--report needs a file");
                 return line;
             }
             line.report = QFile::decodeName(argv[++i]);
@@ -99,14 +100,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             const char* value = a[10] == '=' ? a + 11 : nullptr;
             if (!value) {
                 if (i + 1 >= argc) {
-                    line.error = QStringLiteral("--parallel needs a number of scales");
+                    line.error = QCoreApplication::translate("CommandLine",
+                                                             "--parallel needs a number of scales");
                     return line;
                 }
                 value = argv[++i];
             }
             const std::optional<int> n = ParseInt32(value);
             if (!n || *n < 1) {
-                line.error = QStringLiteral(
+                line.error = QCoreApplication::translate(
+                                 "CommandLine",
                                  "--parallel wants a whole number of scales from 1, not "
                                  "\"%1\"")
                                  .arg(QFile::decodeName(value));
@@ -118,7 +121,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (const ToolkitWord word = ReadToolkitWord(a); word != ToolkitWord::None) {
             if (word == ToolkitWord::ValueFollows) {
                 if (i + 1 >= argc) {
-                    line.error = QStringLiteral("%1 needs a value").arg(QFile::decodeName(a));
+                    line.error = QCoreApplication::translate("CommandLine", "%1 needs a value")
+                                     .arg(QFile::decodeName(a));
                     return line;
                 }
                 ++i;
@@ -126,7 +130,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (std::strcmp(ToolkitName(a), "-platform") == 0)
                 line.platformChosen = true;
         } else {
-            line.error = QStringLiteral("unknown option %1 (see --help)").arg(QFile::decodeName(a));
+            line.error =
+                QCoreApplication::translate("CommandLine", "unknown option %1 (see --help)")
+                    .arg(QFile::decodeName(a));
             return line;
         }
     }
@@ -172,7 +178,8 @@ QString ShownName(const QByteArray& bytes) {
 }
 
 QString HelpText() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "CommandLine",
         "Usage: tarvonix [OPTIONS] [JOB KIND ARGUMENT]...\n"
         "Moves data between this computer and label-printing scales: finds the scales, converts\n"
         "and uploads products and messages, reads products and sales back, erases files.\n"

@@ -94,7 +94,7 @@ public:
     QList<bool> Ticks() const override { return ticks_; }
     void ShowNoScalesFound() override {
         for (const char* line : PossibleCauses)
-            PrintLine(stdout, QString::fromUtf8(line));
+            PrintLine(stdout, QCoreApplication::translate("Run", line));
     }
     bool StopRequested() const override { return StopSignals::Received() != 0; }
     void ShowScalesServed(const QString& state,
@@ -128,7 +128,12 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
     size_t capacity = 0;
     const auto freeBuffer = qScopeGuard([&] { std::free(buffer); });
     for (;;) {
-        std::fputs("Scales to serve (numbers separated by blanks; Enter or q cancels): ", stdout);
+        std::fputs(
+            QCoreApplication::translate(
+                "Console", "Scales to serve (numbers separated by blanks; Enter or q cancels): ")
+                .toUtf8()
+                .constData(),
+            stdout);
         std::fflush(stdout);
         // A stop signal cancels the question like the end of input.
         if (!StopSignals::WaitForInput(fileno(stdin)) || getline(&buffer, &capacity, stdin) < 0)
@@ -152,7 +157,8 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
         if (wrong.isEmpty())
             return chosen;
         PrintLine(stdout,
-                  QStringLiteral("\"%1\" is not in the list: answer with numbers from 1 to %2.")
+                  QCoreApplication::translate(
+                      "Console", "\"%1\" is not in the list: answer with numbers from 1 to %2.")
                       .arg(wrong)
                       .arg(count));
     }
@@ -191,16 +197,18 @@ int RunConsole(const QString& appDir,
                     view.SetTicks(*chosen);
                     handle([&] { run.ServeTicked(); });
                 } else {
-                    PrintLine(stderr, QStringLiteral("No scale chosen: nothing was done."));
+                    PrintLine(stderr, QCoreApplication::translate(
+                                          "Console", "No scale chosen: nothing was done."));
                     run.Close();
                 }
             } else {
-                PrintLine(stderr,
-                          QStringLiteral("More scales were found than Autoload allows, and no one "
-                                         "is here to choose: for an unattended run start it with "
-                                         "--all to serve every scale found, or set [Global] "
-                                         "Autoload in \"Tarvonix.ini\" to at least %1.")
-                              .arg(run.Scales().size()));
+                PrintLine(stderr, QCoreApplication::translate(
+                                      "Console",
+                                      "More scales were found than Autoload allows, and no one "
+                                      "is here to choose: for an unattended run start it with "
+                                      "--all to serve every scale found, or set [Global] "
+                                      "Autoload in \"Tarvonix.ini\" to at least %1.")
+                                      .arg(run.Scales().size()));
                 run.Close();
             }
         } else if (run.NoScalesFound()) {
@@ -209,10 +217,10 @@ int RunConsole(const QString& appDir,
     }
     if (const int signal = StopSignals::Received()) {
         run.NoteStopped(QLatin1String(StopSignals::Name(signal)));
-        const QString stopped =
-            QStringLiteral("Stopped By ") + QLatin1String(StopSignals::Name(signal));
-        PrintLine(stderr, stopped);
-        handle([&] { run.WriteLog(stopped); });
+        const Wording stopped =
+            Translated("Console", "Stopped By %1").arg(QLatin1String(StopSignals::Name(signal)));
+        PrintLine(stderr, stopped.Shown());
+        handle([&] { run.WriteLog(stopped.Logged()); });
     }
     for (const ScaleOutcome& outcome : run.Jobs().outcomes)
         PrintLine(stdout, outcome.Text());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -78,12 +79,14 @@ Seen ReadLock(const QByteArray& path) {
         if (errno == ENOENT)
             return seen;
         seen.state = Seen::Unusable;
-        seen.why = errno == ELOOP ? QStringLiteral("it is a symbolic link") : SystemError(errno);
+        seen.why = errno == ELOOP
+                       ? QCoreApplication::translate("FolderLock", "it is a symbolic link")
+                       : SystemError(errno);
         return seen;
     }
     if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         seen.state = Seen::Unusable;
-        seen.why = QStringLiteral("it is not a regular file");
+        seen.why = QCoreApplication::translate("FolderLock", "it is not a regular file");
         return seen;
     }
     if (!ReadAll(file.fd, seen.bytes)) {
@@ -132,7 +135,7 @@ struct Judgement {
 // QLockFile's lines: process id, program name, host name, host id, boot id.
 Judgement Judge(const QByteArray& bytes) {
     Judgement judgement;
-    judgement.holder = QStringLiteral("an unknown process");
+    judgement.holder = QCoreApplication::translate("FolderLock", "an unknown process");
     if (bytes.isEmpty()) {
         judgement.stale = true;
         judgement.what = QStringLiteral("empty");
@@ -153,11 +156,11 @@ Judgement Judge(const QByteArray& bytes) {
     const QByteArray hostId = line(3);
     const QByteArray bootId = line(4);
 
-    judgement.holder = QStringLiteral("process %1").arg(pid);
+    judgement.holder = QCoreApplication::translate("FolderLock", "process %1").arg(pid);
     if (!program.isEmpty())
         judgement.holder += QStringLiteral(" (%1)").arg(program);
     if (!host.isEmpty())
-        judgement.holder += QStringLiteral(" on %1").arg(host);
+        judgement.holder += QCoreApplication::translate("FolderLock", " on %1").arg(host);
 
     // As QLockFile tells hosts apart: by the host id when both have one, else by name.
     bool sameHost = host.isEmpty() || host == QSysInfo::machineHostName();
@@ -167,9 +170,9 @@ Judgement Judge(const QByteArray& bytes) {
     if (!sameHost) {
         // Whether that process lives cannot be known from here.
         judgement.otherHost =
-            host.isEmpty()
-                ? QStringLiteral("the computer of id %1").arg(QString::fromLatin1(hostId))
-                : host;
+            host.isEmpty() ? QCoreApplication::translate("FolderLock", "the computer of id %1")
+                                 .arg(QString::fromLatin1(hostId))
+                           : host;
         return judgement;
     }
     const QString dead = QStringLiteral("of dead process %1").arg(pid);
@@ -247,12 +250,14 @@ bool FolderLock::Take() {
     const QByteArray path = QFile::encodeName(path_);
     const QString shownPath = QDir(folder_).filePath(QLatin1String(FolderLockName));
     const auto cannot = [this, &shownPath](const QString& why) {
-        refusal_ = QStringLiteral("the working folder \"%1\" cannot be locked: \"%2\": %3")
+        refusal_ = QCoreApplication::translate(
+                       "FolderLock", "the working folder \"%1\" cannot be locked: \"%2\": %3")
                        .arg(folder_, shownPath, why);
         return false;
     };
     const auto inUse = [this](const QString& holder) {
-        refusal_ = QStringLiteral(
+        refusal_ = QCoreApplication::translate(
+                       "FolderLock",
                        "the working folder \"%1\" is in use by another run: %2. Start again when "
                        "it has ended, or give another folder with --dir DIR")
                        .arg(folder_, holder);
@@ -263,7 +268,7 @@ bool FolderLock::Take() {
     const QDeadlineTimer deadline(2 * FreshSeconds * 1000);
     int heldTurns = 0;
     for (;;) {
-        QString holder = QStringLiteral("an unknown process");
+        QString holder = QCoreApplication::translate("FolderLock", "an unknown process");
         const Seen seen = ReadLock(path);
         if (seen.state == Seen::Unusable)
             return cannot(seen.why);
@@ -272,7 +277,8 @@ bool FolderLock::Take() {
             holder = judgement.holder;
             if (!judgement.otherHost.isEmpty()) {
                 refusal_ =
-                    QStringLiteral(
+                    QCoreApplication::translate(
+                        "FolderLock",
                         "the working folder \"%1\" is in use by another run on another "
                         "computer: %2. The lock is the file \"%3\": if %4 runs no tarvonix, "
                         "remove that file and start again; or give another folder with --dir DIR")
@@ -305,8 +311,8 @@ bool FolderLock::Take() {
             return true;
         if (lock_.error() != QLockFile::LockFailedError)
             return cannot(lock_.error() == QLockFile::PermissionError
-                              ? QStringLiteral("permission denied")
-                              : QStringLiteral("it cannot be made"));
+                              ? QCoreApplication::translate("FolderLock", "permission denied")
+                              : QCoreApplication::translate("FolderLock", "it cannot be made"));
         // Another run made it in between: judge its lock.
         if (deadline.hasExpired())
             return inUse(holder);

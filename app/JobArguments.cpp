@@ -1,5 +1,6 @@
 #include "app/JobArguments.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace tarvonix {
 namespace {
 
 QString Fault(qsizetype index, const QByteArray& argument, const QString& why) {
-    return QStringLiteral("job argument %1 \"%2\": %3")
+    return QCoreApplication::translate("JobArguments", "job argument %1 \"%2\": %3")
         .arg(index + 1)
         .arg(QFile::decodeName(argument), why);
 }
@@ -26,7 +27,8 @@ QString ExpectedDate(const RegionalSettings& settings) {
     const DateTimeFormat format(settings.shortDateFormat, settings.longTimeFormat);
     std::string example;
     format.Append(example, DateTimeFields{2010, 3, 5, 14, 30, 15});
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "JobArguments",
                "the date as %1, optionally followed by the time as %2 (such as \"%3\"), "
                "or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as "
                "\"2010-03-05T14:30:15\"), or 0 for none")
@@ -72,24 +74,33 @@ QString Plan(const QList<QByteArray>& arguments,
     for (; t + 3 <= arguments.size(); t += 3) {
         const QByteArray& word = arguments[t];
         if (word != "WRITE" && word != "READ" && word != "ERASE")
-            return Fault(t, word,
-                         QStringLiteral("not a job; the jobs are WRITE, READ and ERASE, in "
-                                        "capitals"));
+            return Fault(
+                t, word,
+                QCoreApplication::translate("JobArguments",
+                                            "not a job; the jobs are WRITE, READ and ERASE, in "
+                                            "capitals"));
         const QByteArray& kindText = arguments[t + 1];
         if (!ParseInt32(std::string_view(kindText.constData(), size_t(kindText.size()))))
-            return Fault(t + 1, kindText, QStringLiteral("the kind is not a whole number"));
+            return Fault(
+                t + 1, kindText,
+                QCoreApplication::translate("JobArguments", "the kind is not a whole number"));
         const int kind = ParseKind(kindText);
         if (kind == -1)
-            return Fault(t + 1, kindText, QStringLiteral("the kind reads as -1, which is no kind"));
+            return Fault(t + 1, kindText,
+                         QCoreApplication::translate("JobArguments",
+                                                     "the kind reads as -1, which is no kind"));
         // A kind the program cannot carry out would otherwise pass for a job done.
         if (word == "WRITE" && kind != ProductsFile && kind != TextsFile &&
             kind != ProductAdditionsFile)
             return Fault(t + 1, kindText,
-                         QStringLiteral("WRITE takes the kind 1 (products), 5 (messages) or 101 "
-                                        "(product additions)"));
+                         QCoreApplication::translate(
+                             "JobArguments",
+                             "WRITE takes the kind 1 (products), 5 (messages) or 101 "
+                             "(product additions)"));
         if (word != "WRITE" && !ScaleFileName(kind))
             return Fault(t + 1, kindText,
-                         QStringLiteral("%1 takes a scale file number from %2 to %3")
+                         QCoreApplication::translate("JobArguments",
+                                                     "%1 takes a scale file number from %2 to %3")
                              .arg(QString::fromLatin1(word))
                              .arg(FirstScaleFile)
                              .arg(LastScaleFile));
@@ -102,9 +113,12 @@ QString Plan(const QList<QByteArray>& arguments,
                 // Only the last date is sent, but a wrong one anywhere says the caller is confused.
                 const auto date = TransactionDateFromText(third, settings);
                 if (!date)
-                    return Fault(t + 2, third,
-                                 QString::fromLocal8Bit(InvalidDateMessage(third)) +
-                                     QStringLiteral("; expected ") + ExpectedDate(settings));
+                    return Fault(
+                        t + 2, third,
+                        QCoreApplication::translate("RunError", "'%1' is not a valid date and time")
+                                .arg(QFile::decodeName(third)) +
+                            QCoreApplication::translate("JobArguments", "; expected ") +
+                            ExpectedDate(settings));
                 plan.transactionDate = *date;
             }
             plan.readKinds << kind;
@@ -113,9 +127,11 @@ QString Plan(const QList<QByteArray>& arguments,
         }
     }
     if (t < arguments.size())
-        return Fault(t, arguments[t],
-                     QStringLiteral("the last job is incomplete: every job takes three "
-                                    "arguments, JOB KIND ARGUMENT"));
+        return Fault(
+            t, arguments[t],
+            QCoreApplication::translate("JobArguments",
+                                        "the last job is incomplete: every job takes three "
+                                        "arguments, JOB KIND ARGUMENT"));
     return {};
 }
 
@@ -126,28 +142,33 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QS
         const QFileInfo info(import.path);
         QString why;
         if (!info.exists())
-            why = QStringLiteral("the file does not exist");
+            why = QCoreApplication::translate("JobArguments", "the file does not exist");
         else if (!info.isFile())
-            why = QStringLiteral("not a regular file");
+            why = QCoreApplication::translate("JobArguments", "not a regular file");
         else if (QFile file(import.path); !file.open(QIODevice::ReadOnly))
-            why = QStringLiteral("the file cannot be read: ") + file.errorString();
+            why = QCoreApplication::translate("JobArguments", "the file cannot be read: ") +
+                  file.errorString();
         else if (HasOnlyCrLineEnds(import.path))
-            why = QLatin1String(CrOnlyLineEnds);
+            why = QCoreApplication::translate("RunError", CrOnlyLineEnds);
         if (why.isEmpty())
             continue;
         if (path)
             *path = import.path;
         if (windowText) {
-            *windowText = why == QLatin1String(CrOnlyLineEnds)
-                              ? QStringLiteral(
-                                    "В файле \"%1\" строки разделены только знаком CR: "
-                                    "сохраните его с CR LF или LF")
-                                    .arg(import.path)
-                          : info.exists()
-                              ? QStringLiteral("Файл \"%1\" нельзя прочитать").arg(import.path)
-                              : QStringLiteral("Файл \"%1\" не найден").arg(import.path);
+            *windowText =
+                why == QCoreApplication::translate("RunError", CrOnlyLineEnds)
+                    ? QCoreApplication::translate(
+                          "JobArguments",
+                          "В файле \"%1\" строки разделены только знаком CR: "
+                          "сохраните его с CR LF или LF")
+                          .arg(import.path)
+                : info.exists()
+                    ? QCoreApplication::translate("JobArguments", "Файл \"%1\" нельзя прочитать")
+                          .arg(import.path)
+                    : QCoreApplication::translate("JobArguments", "Файл \"%1\" не найден")
+                          .arg(import.path);
         }
-        return QStringLiteral("job argument %1 \"%2\": %3")
+        return QCoreApplication::translate("JobArguments", "job argument %1 \"%2\": %3")
             .arg(import.position)
             .arg(import.path, why);
     }

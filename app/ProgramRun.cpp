@@ -1,5 +1,6 @@
 #include "app/ProgramRun.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,21 +35,26 @@ const char* const LaterWorkingFiles[] = {"salesmen.dat", "zemo.dat", "dln.dat"};
 }  // namespace
 
 const char* const PossibleCauses[11] = {
-    "Возможные причины:",
-    "- общие:",
-    "1. Весы не включены.",
-    "- при подключении по COM-порту:",
-    "1. Неисправен интерфейсный кабель COM.",
-    "2. COM-порт отключен или отсутствует в системе.",
-    "3. COM-порт занят другим приложением.",
-    "- при подключении по Ethernet:",
-    "1. Неисправен интерфейсный кабель Ethernet.",
-    "2. Настройки сети в весах не соответствуют настройкам сети компьютера.",
-    "3. Обмен данными с весами блокирован брандмауэром системы.",
+    QT_TRANSLATE_NOOP("Run", "Возможные причины:"),
+    QT_TRANSLATE_NOOP("Run", "- общие:"),
+    QT_TRANSLATE_NOOP("Run", "1. Весы не включены."),
+    QT_TRANSLATE_NOOP("Run", "- при подключении по COM-порту:"),
+    QT_TRANSLATE_NOOP("Run", "1. Неисправен интерфейсный кабель COM."),
+    QT_TRANSLATE_NOOP("Run", "2. COM-порт отключен или отсутствует в системе."),
+    QT_TRANSLATE_NOOP("Run", "3. COM-порт занят другим приложением."),
+    QT_TRANSLATE_NOOP("Run", "- при подключении по Ethernet:"),
+    QT_TRANSLATE_NOOP("Run", "1. Неисправен интерфейсный кабель Ethernet."),
+    QT_TRANSLATE_NOOP("Run",
+                      "2. Настройки сети в весах не соответствуют настройкам сети компьютера."),
+    QT_TRANSLATE_NOOP("Run", "3. Обмен данными с весами блокирован брандмауэром системы."),
 };
 
 QString SearchingText() {
-    return QStringLiteral("Поиск весов...");
+    return QCoreApplication::translate("Run", "Поиск весов...");
+}
+
+QString PossibleCause(int line) {
+    return QCoreApplication::translate("Run", PossibleCauses[line]);
 }
 
 QString ModeLabel(quint8 mode) {
@@ -204,13 +210,13 @@ void ProgramRun::ListScales() {
     const qsizetype n = ScaleAddresses.size();
     if (n == 0) {
         WriteLog(QStringLiteral("   No Scales Found"));
-        view_.ShowMessage(QStringLiteral("Ни одни весы не найдены"));
+        view_.ShowMessage(QCoreApplication::translate("Run", "Ни одни весы не найдены"));
         view_.ShowNoScalesFound();
         noScalesFound_ = true;
         return;
     }
     WriteLog(QStringLiteral("   Scales Found: %1").arg(n));
-    view_.ShowMessage(QStringLiteral("Найдено весов: %1").arg(n));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Найдено весов: %1").arg(n));
     QList<ScaleEntry>& scales = jobs_->scales;
     scales.clear();
     for (qsizetype i = 0; i < n; ++i) {
@@ -236,7 +242,7 @@ void ProgramRun::ListScales() {
         waitingForChoice_ = true;
         return;
     }
-    view_.ShowMessage(QStringLiteral("Анализ файлов..."));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов..."));
     RunJobs();
     Shutdown();
 }
@@ -252,7 +258,7 @@ void ProgramRun::ServeTicked() {
         }
         view_.ShowSmall();
         if (any) {
-            view_.ShowMessage(QStringLiteral("Анализ файлов..."));
+            view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов..."));
             RunJobs();
         } else {
             // Nothing to serve: the previous run's files stay as they are.
@@ -276,7 +282,7 @@ void ProgramRun::RunJobs() {
     // Guards a caller that serves a run without jobs after all: it leaves every file of the
     // folder but the logs as it was.
     if (arguments_.isEmpty()) {
-        view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+        view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов...OK"));
         return;
     }
     CleanUp();
@@ -294,9 +300,10 @@ void ProgramRun::RunJobs() {
     for (const ImportRequest& import : planned.imports) {
         if (!QFileInfo::exists(import.path)) {
             // Checked before the search too: this one went in the meantime.
-            errors_ << QStringLiteral("job argument %1 \"%2\": the file does not exist")
+            errors_ << QCoreApplication::translate("JobArguments", "job argument %1 \"%2\": %3")
                            .arg(import.position)
-                           .arg(import.path);
+                           .arg(import.path, QCoreApplication::translate(
+                                                 "JobArguments", "the file does not exist"));
             view_.ShowFileMissing(import.path);
             writeFileMissing_ = true;
             Terminate();
@@ -317,7 +324,7 @@ void ProgramRun::RunJobs() {
     bar.SetPartsComplete(0);
     jobs.plan = planned.plan;
     jobs.parallel = Parallel();
-    view_.ShowMessage(QStringLiteral("Анализ файлов...OK"));
+    view_.ShowMessage(QCoreApplication::translate("Run", "Анализ файлов...OK"));
     if (jobs.parallel > 1)
         WriteLog(QStringLiteral("   Scales Served At Once: up to %1").arg(jobs.parallel));
     // Scales served at once show only a count: what came of each goes to the log. Replies that
@@ -326,16 +333,17 @@ void ProgramRun::RunJobs() {
         for (; logged < jobs.outcomes.size(); ++logged) {
             const ScaleOutcome& outcome = jobs.outcomes[logged];
             if (jobs.parallel > 1)
-                WriteLog(QStringLiteral("   ") + outcome.Text());
+                WriteLog(QStringLiteral("   ") + outcome.Text(Wording::Form::Logged));
             for (const FileOutcome& file : outcome.files) {
                 if (file.unsoundReplies == 0)
                     continue;
-                const QString warning = QStringLiteral("%1: file %2: %3 replies failed their CRC")
-                                            .arg(outcome.item)
-                                            .arg(file.kind)
-                                            .arg(file.unsoundReplies);
-                std::fprintf(stderr, "tarvonix: %s\n", warning.toUtf8().constData());
-                WriteLog(QStringLiteral("   ") + warning);
+                const Wording warning =
+                    Translated("Run", "%1: file %2: %3 replies failed their CRC")
+                        .arg(outcome.item)
+                        .arg(file.kind)
+                        .arg(file.unsoundReplies);
+                std::fprintf(stderr, "tarvonix: %s\n", warning.Shown().toUtf8().constData());
+                WriteLog(QStringLiteral("   ") + warning.Logged());
             }
         }
     };
@@ -382,7 +390,8 @@ void ProgramRun::CleanUp() {
         // As the files that cannot be moved: a sales file left behind would meet this run's.
         for (const QString& name : sales) {
             if (!RemoveEntry(dir.filePath(name)))
-                ThrowSystemError(errno, dir.filePath(name), "cannot be removed");
+                ThrowSystemError(errno, dir.filePath(name),
+                                 QT_TRANSLATE_NOOP("Files", "cannot be removed"));
         }
     } else if (!sales.isEmpty()) {
         archiveFolder_ = MoveFilesIntoNewFolder(

@@ -166,8 +166,10 @@ inline constexpr int DefaultSummarySeconds = 30;
 // from its first frame.
 QString SearchingText();
 
-// The possible causes shown when no scale was found, one line each.
+// The possible causes shown when no scale was found, one line each; PossibleCause gives a line in
+// the user's language.
 extern const char* const PossibleCauses[11];
+QString PossibleCause(int line);
 
 // The label of a scale's mode in the list: " (ZEMO)", " (KAV)", " (ДЛН)" or nothing.
 QString ModeLabel(quint8 mode);

@@ -181,13 +181,13 @@ QJsonObject File(const QString& folder, ScaleOutcome::Job job, const FileOutcome
     }
     // Every item that fell short says why in words: its own, or its cause's.
     if (!file.reason.isEmpty())
-        entry.insert(QStringLiteral("reason"), file.reason);
+        entry.insert(QStringLiteral("reason"), file.reason.Shown());
     else if (file.status == FileOutcome::Status::Failed && !file.error.isEmpty())
-        entry.insert(QStringLiteral("reason"), file.error);
+        entry.insert(QStringLiteral("reason"), file.error.Shown());
     else if (file.cause != FileOutcome::Cause::None)
-        entry.insert(QStringLiteral("reason"), CauseWords(file.cause));
+        entry.insert(QStringLiteral("reason"), CauseWords(file.cause).Shown());
     if (!file.error.isEmpty())
-        entry.insert(QStringLiteral("error"), file.error);
+        entry.insert(QStringLiteral("error"), file.error.Shown());
     return entry;
 }
 
@@ -197,7 +197,7 @@ QJsonObject Job(const QString& folder, const ScaleOutcome& outcome) {
                     {QStringLiteral("complete"), !outcome.Shortfall()},
                     {QStringLiteral("text"), outcome.Text()}};
     if (!outcome.error.isEmpty())
-        job.insert(QStringLiteral("error"), outcome.error);
+        job.insert(QStringLiteral("error"), outcome.error.Shown());
     job.insert(QStringLiteral("reasonCode"), CauseValue(outcome.cause));
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)

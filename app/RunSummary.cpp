@@ -5,22 +5,15 @@
 #include "app/ProgramRun.h"
 
 namespace tarvonix {
-namespace {
-
-QString Translated(const char* text) {
-    return QCoreApplication::translate("RunSummary", text);
-}
-
-}  // namespace
 
 QString JobName(ScaleOutcome::Job job) {
     switch (job) {
         case ScaleOutcome::Job::Upload:
-            return Translated("Выгрузка в весы");
+            return QCoreApplication::translate("RunSummary", "Выгрузка в весы");
         case ScaleOutcome::Job::Download:
-            return Translated("Получение от весов");
+            return QCoreApplication::translate("RunSummary", "Получение от весов");
         case ScaleOutcome::Job::Erase:
-            return Translated("Стирание в весах");
+            return QCoreApplication::translate("RunSummary", "Стирание в весах");
     }
     return {};
 }
@@ -28,16 +21,18 @@ QString JobName(ScaleOutcome::Job job) {
 SummaryLine SummaryLineOf(const ScaleOutcome& outcome) {
     SummaryLine line{outcome.item, JobName(outcome.job), {}, outcome.Shortfall()};
     if (!outcome.reached) {
-        line.result = Translated("нет связи с весами");
+        line.result = QCoreApplication::translate("RunSummary", "нет связи с весами");
         if (!outcome.error.isEmpty())
-            line.result += QStringLiteral(": ") + outcome.error;
+            line.result += QStringLiteral(": ") + outcome.error.Shown();
         return line;
     }
     QStringList parts;
     for (const FileOutcome& file : outcome.files)
         parts << file.Text();
     if (parts.isEmpty())
-        parts << (line.shortfall ? Translated("ошибка передачи данных") : Translated("выполнено"));
+        parts << (line.shortfall
+                      ? QCoreApplication::translate("RunSummary", "ошибка передачи данных")
+                      : QCoreApplication::translate("RunSummary", "выполнено"));
     line.result = parts.join(QStringLiteral("; "));
     return line;
 }
@@ -71,7 +66,9 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
             } else {
                 // a stop or an error ended the job before this scale's turn
                 lines << SummaryLine{scale.item, JobName(job),
-                                     Translated("не выполнялось: работа прекращена раньше"), true};
+                                     QCoreApplication::translate(
+                                         "RunSummary", "не выполнялось: работа прекращена раньше"),
+                                     true};
             }
         }
     }
@@ -81,10 +78,13 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
             lines << SummaryLineOf(jobs.outcomes[i]);
     }
     for (const QString& error : run.Errors())
-        lines << SummaryLine{{}, Translated("Ошибка"), error, true};
+        lines << SummaryLine{{}, QCoreApplication::translate("RunSummary", "Ошибка"), error, true};
     if (run.Stopped())
         lines << SummaryLine{
-            {}, Translated("Остановка"), Translated("работа остановлена пользователем"), true};
+            {},
+            QCoreApplication::translate("RunSummary", "Остановка"),
+            QCoreApplication::translate("RunSummary", "работа остановлена пользователем"),
+            true};
     return lines;
 }
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -16,6 +18,9 @@ constexpr int Handled[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> received{0};
 int pipeEnds[2] = {-1, -1};
+// What a stop says, made in the user's language before any signal can come: the handler may not
+// translate.
+QByteArray stopping;
 
 void Handle(int signal) {
     int none = 0;
@@ -29,10 +34,7 @@ void Handle(int signal) {
     const int savedErrno = errno;
     [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], &byte, 1);
     // Said at once, from here: the run may be inside a wait for a scale's reply.
-    static constexpr char Stopping[] =
-        "tarvonix: stopping: a file being read ends at the next block and is kept as it came, "
-        "and nothing more is erased. A second signal ends the program at once.\n";
-    written = ::write(STDERR_FILENO, Stopping, sizeof Stopping - 1);
+    written = ::write(STDERR_FILENO, stopping.constData(), size_t(stopping.size()));
     errno = savedErrno;
 }
 
@@ -43,6 +45,13 @@ void Install() {
         return;
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    stopping = "tarvonix: " +
+               QCoreApplication::translate(
+                   "StopSignals",
+                   "stopping: a file being read ends at the next block and is kept as it came, "
+                   "and nothing more is erased. A second signal ends the program at once.")
+                   .toUtf8() +
+               '\n';
     struct sigaction action {};
     action.sa_handler = Handle;
     sigemptyset(&action.sa_mask);

@@ -37,10 +37,6 @@ const QColor ShortfallColor(0xB0, 0x00, 0x00);
 // How wide a path may be in a message box's text before its middle is left out.
 constexpr int ShownPathWidth = 360;
 
-QString Translated(const char* text) {
-    return QCoreApplication::translate("TForm1", text);
-}
-
 QString StatusText(const SummaryLine& line) {
     return line.scale.isEmpty()
                ? line.job + QStringLiteral(": ") + line.result
@@ -129,7 +125,7 @@ TForm1::TForm1(const QString& appDir,
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("Загрузка данных"));
+    setWindowTitle(QCoreApplication::translate("TForm1", "Загрузка данных"));
     setFont(SansFont(QStringLiteral("MS Sans Serif"), 11));
 
     // From the first frame on, the state line says what the run does first.
@@ -171,7 +167,7 @@ TForm1::TForm1(const QString& appDir,
     Info->setObjectName(QStringLiteral("Info"));
     QStringList infoLines;
     for (const char* line : PossibleCauses)
-        infoLines << QString::fromUtf8(line);
+        infoLines << QCoreApplication::translate("Run", line);
     Info->setPlainText(infoLines.join(QLatin1Char('\n')));
     Info->setReadOnly(true);
     Info->setEnabled(false);
@@ -194,8 +190,9 @@ TForm1::TForm1(const QString& appDir,
 
     Summary = new QTableWidget(0, 3, Panel);
     Summary->setObjectName(QStringLiteral("Summary"));
-    Summary->setHorizontalHeaderLabels(
-        {Translated("Весы"), Translated("Задание"), Translated("Итог")});
+    Summary->setHorizontalHeaderLabels({QCoreApplication::translate("TForm1", "Весы"),
+                                        QCoreApplication::translate("TForm1", "Задание"),
+                                        QCoreApplication::translate("TForm1", "Итог")});
     Summary->verticalHeader()->hide();
     Summary->horizontalHeader()->setStretchLastSection(true);
     Summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -345,8 +342,9 @@ void TForm1::ShowSummary() {
     QPalette palette = State->palette();
     palette.setColor(QPalette::WindowText, ShortfallColor);
     State->setPalette(palette);
-    State->setText(code == ExitError ? Translated("Работа прервана ошибкой")
-                                     : Translated("Задания выполнены не полностью"));
+    State->setText(code == ExitError
+                       ? QCoreApplication::translate("TForm1", "Работа прервана ошибкой")
+                       : QCoreApplication::translate("TForm1", "Задания выполнены не полностью"));
     BarControl->hide();
     FillSummary(lines);
     OkButton->hide();
@@ -367,7 +365,9 @@ void TForm1::ShowSummary() {
 
     QPushButton* close = Buttons->button(QDialogButtonBox::Close);
     int remaining = run_->SummarySeconds();
-    const auto showRemaining = [&] { close->setText(Translated("Закрыть (%1)").arg(remaining)); };
+    const auto showRemaining = [&] {
+        close->setText(QCoreApplication::translate("TForm1", "Закрыть (%1)").arg(remaining));
+    };
     showRemaining();
     close->setFocus();
     QEventLoop summary;
@@ -494,7 +494,7 @@ void TForm1::ShowScaleList(const QStringList& items, const QList<bool>& ticks) {
         item->setSizeHint(QSize(0, ItemHeight));
     }
     ShowPanel(ScalesList, OkButton);
-    ShowMessage(QStringLiteral("Выберите весы и нажмите кнопку \"OK\""));
+    ShowMessage(QCoreApplication::translate("Run", "Выберите весы и нажмите кнопку \"OK\""));
 }
 
 void TForm1::ShowScalesFound(const QStringList& items) {
@@ -509,7 +509,7 @@ void TForm1::ShowScalesFound(const QStringList& items) {
 }
 
 void TForm1::ShowFileMissing(const QString& path) {
-    const QString text = Translated("Файл \"%1\" не найден").arg(path);
+    const QString text = QCoreApplication::translate("TForm1", "Файл \"%1\" не найден").arg(path);
     KeepLastError(text);
     ShowFileMessage(this, windowTitle(), text, path, QStringLiteral("FileMissing"));
 }

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
+#include "app/Language.h"
 #include "app/ProgramRun.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
@@ -86,32 +88,38 @@ QString WritingGroup(const QString& folder) {
 
 // Names who can help: an administrator, when the folder's group may write it (the installed
 // folder's group is tarvonix), or the user, with a folder of their own. The window speaks to a
-// shop's staff, so in Russian. `path` reaches the folder, `folder` names it in the messages.
+// shop's staff, so in plainer words. `path` reaches the folder, `folder` names it in the messages.
 int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
     const QString writers = WritingGroup(path);
     if (writers.isEmpty()) {
-        return Refuse(QStringLiteral("the working folder \"%1\" cannot be written; choose "
-                                     "another with --dir DIR")
+        return Refuse(QCoreApplication::translate("Start",
+                                                  "the working folder \"%1\" cannot be written; "
+                                                  "choose another with --dir DIR")
                           .arg(folder),
-                      QStringLiteral("В рабочую папку «%1» нельзя записывать.\n"
-                                     "Укажите другую папку: tarvonix --dir ПАПКА")
+                      QCoreApplication::translate("Start",
+                                                  "В рабочую папку «%1» нельзя записывать.\n"
+                                                  "Укажите другую папку: tarvonix --dir ПАПКА")
                           .arg(folder),
                       window);
     }
     const passwd* account = getpwuid(geteuid());
     const QString user =
         account ? QString::fromLocal8Bit(account->pw_name) : QString::number(geteuid());
-    return Refuse(QStringLiteral("the working folder \"%1\" cannot be written by the user %2; an "
-                                 "administrator can add the user to the group %3 (adduser %2 "
-                                 "%3; it takes effect at the next login), or choose another "
-                                 "folder with --dir DIR")
-                      .arg(folder, user, writers),
-                  QStringLiteral("Пользователь %2 не может записывать в рабочую папку «%1».\n"
-                                 "Администратор может добавить его в группу %3 "
-                                 "(adduser %2 %3); это подействует после нового входа в "
-                                 "систему.\nИли укажите другую папку: tarvonix --dir ПАПКА")
-                      .arg(folder, user, writers),
-                  window);
+    return Refuse(
+        QCoreApplication::translate(
+            "Start",
+            "the working folder \"%1\" cannot be written by the user %2; an "
+            "administrator can add the user to the group %3 (adduser %2 "
+            "%3; it takes effect at the next login), or choose another "
+            "folder with --dir DIR")
+            .arg(folder, user, writers),
+        QCoreApplication::translate("Start",
+                                    "Пользователь %2 не может записывать в рабочую папку «%1».\n"
+                                    "Администратор может добавить его в группу %3 "
+                                    "(adduser %2 %3); это подействует после нового входа в "
+                                    "систему.\nИли укажите другую папку: tarvonix --dir ПАПКА")
+            .arg(folder, user, writers),
+        window);
 }
 
 // In a folder shared through its group (set-group-ID, as the package makes /opt/tarvonix) what a
@@ -131,14 +139,17 @@ QString ReportPlaceError(const QString& path) {
     const QFileInfo folder(info.absolutePath());
     QString why;
     if (info.isDir())
-        why = QStringLiteral("it is a folder");
+        why = QCoreApplication::translate("Start", "it is a folder");
     else if (!folder.isDir())
-        why = QStringLiteral("its folder \"%1\" does not exist").arg(folder.filePath());
+        why = QCoreApplication::translate("Start", "its folder \"%1\" does not exist")
+                  .arg(folder.filePath());
     else if (access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
-        why = QStringLiteral("its folder \"%1\" cannot be written").arg(folder.filePath());
-    return why.isEmpty()
-               ? QString()
-               : QStringLiteral("the result file \"%1\" cannot be written: %2").arg(path, why);
+        why = QCoreApplication::translate("Start", "its folder \"%1\" cannot be written")
+                  .arg(folder.filePath());
+    return why.isEmpty() ? QString()
+                         : QCoreApplication::translate(
+                               "Start", "the result file \"%1\" cannot be written: %2")
+                               .arg(path, why);
 }
 
 }  // namespace
@@ -166,7 +177,10 @@ public:
         QString why;
         if (WriteReport(path_, ReportJson(facts_), why))
             return exitCode;
-        std::fprintf(stderr, "tarvonix: the result file cannot be written: %s\n", qPrintable(why));
+        std::fprintf(
+            stderr, "tarvonix: %s\n",
+            qPrintable(QCoreApplication::translate("Start", "the result file cannot be written: %1")
+                           .arg(why)));
         return std::max(exitCode, int(ExitError));
     }
 
@@ -176,7 +190,26 @@ private:
 };
 
 int main(int argc, char** argv) {
-    // The job arguments are read before the toolkit takes its own options out of argv.
+    // Which application object the run needs follows from the command line, and the language of
+    // what it says needs that object: the line is read once to choose, and again, for its texts,
+    // once the translations are in. The toolkit takes its own options out of a copy of argv, so
+    // the job arguments are read from the whole.
+    const CommandLine first = ParseCommandLine(argc, argv);
+    const bool window = first.error.isEmpty() && !first.help && !first.version && !first.console &&
+                        DisplayAvailable(first);
+    std::vector<char*> toolkitArguments(argv, argv + argc + 1);
+    int toolkitCount = argc;
+    std::unique_ptr<QCoreApplication> app;
+    if (window)
+        app = std::make_unique<QApplication>(toolkitCount, toolkitArguments.data());
+    else {
+        // The console integrates with no GLib loop, and Qt's own dispatcher wakes no thread each
+        // time a socket's notifier is switched on and off: a frame costs fewer system calls.
+        if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
+        app = std::make_unique<QCoreApplication>(toolkitCount, toolkitArguments.data());
+    }
+    InstallTranslations();
     const CommandLine line = ParseCommandLine(argc, argv);
     Ending ending(line);
     if (!line.error.isEmpty()) {
@@ -194,17 +227,6 @@ int main(int argc, char** argv) {
     }
 
     StopSignals::Install();
-    const bool window = !line.console && DisplayAvailable(line);
-    std::unique_ptr<QCoreApplication> app;
-    if (window)
-        app = std::make_unique<QApplication>(argc, argv);
-    else {
-        // The console integrates with no GLib loop, and Qt's own dispatcher wakes no thread each
-        // time a socket's notifier is switched on and off: a frame costs fewer system calls.
-        if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-            qputenv("QT_NO_GLIB", "1");
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
     const RegionalSettings settings = SystemRegionalSettings();
     const auto refused = [&](const QString& message, int code) {
         ending.NoteError(message);
@@ -233,8 +255,10 @@ int main(int argc, char** argv) {
                               : QDir::current().absoluteFilePath(ShownName(line.dirBytes));
     ending.SetFolder(shown);
     if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        return refused(QStringLiteral("the working folder \"%1\" cannot be written").arg(shown),
-                       RefuseNotWritable(folder, shown, window));
+        return refused(
+            QCoreApplication::translate("Start", "the working folder \"%1\" cannot be written")
+                .arg(shown),
+            RefuseNotWritable(folder, shown, window));
     ShareNewFilesWithGroup(folder);
     FolderLock lock(folder, shown);
     if (!lock.Take())

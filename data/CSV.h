@@ -15,7 +15,8 @@ void SplitLines(std::string_view text, FieldList& list);   // at "|"
 
 // A CSV's lines end at LF or CR LF. A file with CR but no LF anywhere would read as one header
 // line, and so as a file of no rows.
-inline constexpr char CrOnlyLineEnds[] = "line ends are CR only; save the file with CR LF or LF";
+inline constexpr char CrOnlyLineEnds[] =
+    QT_TRANSLATE_NOOP("RunError", "line ends are CR only; save the file with CR LF or LF");
 
 // Whether the regular file at `path` holds a CR and no LF. Read in pieces up to the first LF.
 // False for anything else, a file that cannot be read included: its reader tells why.

@@ -26,8 +26,11 @@ namespace {
 // many scales converting at once hold little.
 constexpr size_t ChunkSize = 64 << 10;
 
-QString SystemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+// The logs keep the system's words in English, whatever the locale; the user reads them in theirs.
+Wording SystemReason(int error) {
+    const char* english = strerrordesc_np(error);
+    return Wording(english ? QString::fromUtf8(english) : QString::number(error),
+                   QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Puts the renames done in `folder` on the disk, so that a power cut leaves the new names, not the
@@ -49,21 +52,24 @@ void SyncFolder(const QString& folder, const QString& path, const char* what) {
 }  // namespace
 
 void ThrowSystemError(int error, const QString& path, const char* what) {
-    throw FileError::FromText(
-        QStringLiteral("%1: \"%2\" %3").arg(SystemReason(error), path, QString::fromLatin1(what)));
+    throw FileError::FromText(Wording(QStringLiteral("%1: \"%2\" %3"))
+                                  .arg(SystemReason(error))
+                                  .arg(path)
+                                  .arg(Translated("Files", what)));
 }
 
 void ThrowFileError(const QFile& file) {
-    QString reason = file.errorString();
+    Wording reason = file.errorString();
     if (!QFileInfo::exists(file.fileName()))
-        reason = QStringLiteral("File not found");
-    throw FileError::FromText(QStringLiteral("%1: \"%2\"").arg(reason, file.fileName()));
+        reason = Translated("Files", "File not found");
+    throw FileError::FromText(
+        Wording(QStringLiteral("%1: \"%2\"")).arg(reason).arg(file.fileName()));
 }
 
 void CheckRegularFile(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        throw FileError::FromText(QStringLiteral("\"%1\" is not a regular file").arg(path));
+        throw FileError::FromText(Translated("Files", "\"%1\" is not a regular file").arg(path));
 }
 
 FileInput::FileInput(const QString& path) : file_(path) {
@@ -86,8 +92,9 @@ bool FileInput::ReadMore(size_t room) {
         buffer_.resize(std::max(buffer_.size() * 2, end_ + room));
     const qint64 got = file_.read(buffer_.data() + end_, qint64(buffer_.size() - end_));
     if (got < 0)
-        throw FileError::FromText(
-            QStringLiteral("%1: \"%2\" cannot be read").arg(file_.errorString(), file_.fileName()));
+        throw FileError::FromText(Translated("Files", "%1: \"%2\" cannot be read")
+                                      .arg(file_.errorString())
+                                      .arg(file_.fileName()));
     if (got == 0) {
         eof_ = true;
         return false;
@@ -165,7 +172,7 @@ OutputFile::OutputFile(QString finalPath)
     ::unlink(temporaryPath_.constData());
     fd_ = ::open(temporaryPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0)
-        ThrowSystemError(errno, finalPath_, "cannot be created");
+        ThrowSystemError(errno, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be created"));
 }
 
 OutputFile::~OutputFile() {
@@ -180,7 +187,7 @@ void OutputFile::Fail(int error, const char* what) {
 
 void OutputFile::Write(const void* data, size_t size) {
     if (fd_ < 0)
-        Fail(EBADF, "cannot be written");
+        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
     const auto* bytes = static_cast<const char*>(data);
     // A full disk may first take part of a write; the next one then says why it took no more.
     while (size > 0) {
@@ -188,7 +195,7 @@ void OutputFile::Write(const void* data, size_t size) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(errno, "cannot be written");
+            Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
         }
         bytes += written;
         size -= size_t(written);
@@ -197,22 +204,23 @@ void OutputFile::Write(const void* data, size_t size) {
 
 void OutputFile::Commit() {
     if (fd_ < 0)
-        Fail(EBADF, "cannot be written");
+        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
     if (::fsync(fd_) != 0)
-        Fail(errno, "cannot be written");
+        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
     // close(2) is where some file systems report a failed write; the descriptor is gone
     // whatever it returns.
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0 && errno != EINTR)
-        Fail(errno, "cannot be closed");
+        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be closed"));
     // rename(2) replaces the final name in one step, so it is never absent or partial meanwhile.
     if (::rename(temporaryPath_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
-        Fail(errno, "cannot be put in place");
+        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
     committed_ = true;
     // The rename itself reaches the disk with the folder: what a power cut leaves is then the
     // new file, not the old name back.
-    SyncFolder(QFileInfo(finalPath_).absolutePath(), finalPath_, "cannot be put in place");
+    SyncFolder(QFileInfo(finalPath_).absolutePath(), finalPath_,
+               QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
 }
 
 void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
@@ -222,9 +230,9 @@ void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
         const QString target = WorkingFilePath(toFolder, name);
         if (::rename(QFile::encodeName(from.filePath(name)).constData(),
                      QFile::encodeName(target).constData()) != 0)
-            ThrowSystemError(errno, target, "cannot be put in place");
+            ThrowSystemError(errno, target, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
     }
-    SyncFolder(toFolder, toFolder, "cannot be synced");
+    SyncFolder(toFolder, toFolder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     // Emptied by now; a folder that stays is removed with the leftovers of the next run.
     from.removeRecursively();
 }
@@ -325,12 +333,13 @@ QString MoveFilesIntoNewFolder(const QString& folder,
         const int fd =
             ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            ThrowSystemError(errno, path, "cannot be opened as a folder");
+            ThrowSystemError(errno, path,
+                             QT_TRANSLATE_NOOP("Files", "cannot be opened as a folder"));
         return fd;
     };
     const QByteArray parentName = QFile::encodeName(QDir::cleanPath(parent));
     if (::mkdir(parentName.constData(), 0777) != 0 && errno != EEXIST)
-        ThrowSystemError(errno, parent, "cannot be created");
+        ThrowSystemError(errno, parent, QT_TRANSLATE_NOOP("Files", "cannot be created"));
     const int parentFd = openFolder(AT_FDCWD, parent, parentName);
     const auto closeParent = qScopeGuard([&] { ::close(parentFd); });
     QString made = into;
@@ -338,7 +347,7 @@ QString MoveFilesIntoNewFolder(const QString& folder,
          ::mkdirat(parentFd, QFile::encodeName(QFileInfo(made).fileName()).constData(), 0777) != 0;
          ++n) {
         if (errno != EEXIST)
-            ThrowSystemError(errno, made, "cannot be created");
+            ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be created"));
         made = into + QStringLiteral("-%1").arg(n);
     }
     const int intoFd = openFolder(parentFd, made, QFile::encodeName(QFileInfo(made).fileName()));
@@ -353,11 +362,12 @@ QString MoveFilesIntoNewFolder(const QString& folder,
         if (renamed != 0 && errno == EINVAL)
             renamed = ::renameat(AT_FDCWD, source.constData(), intoFd, moved.constData());
         if (renamed != 0)
-            ThrowSystemError(errno, from.filePath(name), "cannot be moved");
+            ThrowSystemError(errno, from.filePath(name),
+                             QT_TRANSLATE_NOOP("Files", "cannot be moved"));
     }
     if (::fsync(intoFd) != 0 && errno != EINVAL)
-        ThrowSystemError(errno, made, "cannot be synced");
-    SyncFolder(folder, folder, "cannot be synced");
+        ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    SyncFolder(folder, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     return made;
 }
 

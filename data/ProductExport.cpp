@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "data/DateTimeFormat.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
@@ -79,7 +81,10 @@ void AppendProductRows(ByteReader& in,
                     QByteArray::number(fields.year) + '-' + QByteArray::number(fields.month) + '-' +
                     QByteArray::number(fields.day) + ' ' + QByteArray::number(fields.hour) + ':' +
                     QByteArray::number(fields.minute) + ':' + QByteArray::number(fields.second);
-                throw RunError("''" + shown + "'' is not a valid date and time");
+                throw RunError(
+                    "''" + shown + "'' is not a valid date and time",
+                    QCoreApplication::translate("RunError", "''%1'' is not a valid date and time")
+                        .arg(QString::fromLatin1(shown)));
             }
             dateFormat.Append(row, fields);
         }
@@ -136,7 +141,7 @@ void ExportProducts(const QString& workingFolder,
     } catch (const FileError&) {
         throw;
     } catch (RunError& error) {
-        error.SetContext(QStringLiteral("\"%1\", record %2")
+        error.SetContext(Translated("Files", "\"%1\", record %2")
                              .arg(WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts))
                              .arg(record));
         // A fault of the file keeps the rows before it.

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstring>
 
 #include "data/Conversions.h"
@@ -11,6 +13,12 @@ namespace tarvonix {
 namespace {
 
 namespace R = ProductRecord;
+
+// A field of the CSV file as the user reads it.
+QString FromWindows1251(std::string_view field) {
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(QByteArrayView(field.data(), qsizetype(field.size())));
+}
 
 // The first byte is the remainder by 256 with the sign of the value, which must be a byte; the
 // others come from the 32-bit pattern. So a negative value is an error unless a multiple of 256.
@@ -44,8 +52,8 @@ Conversions::Conversions(QString workingFolder, RegionalSettings settings, Progr
 std::string_view Conversions::Field(size_t index) const {
     column_ = index;
     if (index >= RowFields.size())
-        throw RunError(QByteArray("List index out of bounds (") +
-                       QByteArray::number(qulonglong(index)) + ')');
+        throw RunError::FromText(
+            Translated("RunError", "List index out of bounds (%1)").arg(qint64(index)));
     return RowFields[index];
 }
 
@@ -68,12 +76,12 @@ void Conversions::SetContext(RunError& error, const QString& csvPath, bool produ
         "PRICE",       "TARE",  "CODE",         "BEST_BEFORE",    "SHELF_LIFE",
         "CERTIFICATE", "GROUP", "CENTERING",    "NAME",           "CONTENT",
         "INFO_TYPE",   "INFO"};
-    QString where = QStringLiteral("\"%1\", row %2").arg(csvPath).arg(row_);
+    Wording where = Translated("Files", "\"%1\", row %2").arg(csvPath).arg(qint64(row_));
     if (column_ != SIZE_MAX) {
         if (products && column_ < std::size(columns))
-            where += QStringLiteral(", column ") + QLatin1String(columns[column_]);
+            where += Translated("Files", ", column %1").arg(QLatin1String(columns[column_]));
         else
-            where += QStringLiteral(", column %1").arg(column_ + 1);
+            where += Translated("Files", ", column %1").arg(qint64(column_ + 1));
     }
     error.SetContext(where);
 }
@@ -150,9 +158,11 @@ size_t Conversions::EncodeProductRow() {
     const auto priceValue =
         ParsePrice(priceReplaced, settings_.decimalSeparator, settings_.currencyDecimals);
     if (!priceValue)
-        throw RunError(QByteArray("'") +
-                       QByteArray(priceReplaced.data(), qsizetype(priceReplaced.size())) +
-                       "' is not a valid floating point value");
+        throw RunError(
+            QByteArray("'") + QByteArray(priceReplaced.data(), qsizetype(priceReplaced.size())) +
+                "' is not a valid floating point value",
+            QCoreApplication::translate("RunError", "'%1' is not a valid floating point value")
+                .arg(FromWindows1251(priceReplaced)));
     WriteLittleEndian(b + R::Price, *priceValue, 4);
 
     WriteLittleEndian(b + R::Tare, ParseInt32(Field(6)).value_or(0), 4);
@@ -164,9 +174,11 @@ size_t Conversions::EncodeProductRow() {
     } else {
         const auto date = dateFormat_.Parse(bestBefore);
         if (!date)
-            throw RunError(QByteArray("'") +
-                           QByteArray(bestBefore.data(), qsizetype(bestBefore.size())) +
-                           "' is not a valid date and time");
+            throw RunError(
+                QByteArray("'") + QByteArray(bestBefore.data(), qsizetype(bestBefore.size())) +
+                    "' is not a valid date and time",
+                QCoreApplication::translate("RunError", "'%1' is not a valid date and time")
+                    .arg(FromWindows1251(bestBefore)));
         b[R::BestBefore + 0] = uint8_t(date->year % 100);
         b[R::BestBefore + 1] = uint8_t(date->month);
         b[R::BestBefore + 2] = uint8_t(date->day);

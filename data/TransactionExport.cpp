@@ -93,8 +93,10 @@ QString ExportTransactions(const QString& workingFolder,
     const QString datName = name + QStringLiteral(".dat");
     QString reason;
     if (!RenameWorkingFile(workingFolder, WorkingFile::ReceivedTransactions, datName, &reason))
-        throw RunError::FromText(QStringLiteral("\"Transact.dat\" cannot be renamed to \"%1\": %2")
-                                     .arg(datName, reason));
+        throw RunError::FromText(
+            Translated("Files", "\"Transact.dat\" cannot be renamed to \"%1\": %2")
+                .arg(datName)
+                .arg(reason));
 
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
     ByteReader in(WorkingFilePath(workingFolder, datName));

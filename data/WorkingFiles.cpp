@@ -1,5 +1,6 @@
 #include "data/WorkingFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -57,9 +58,9 @@ bool RenameWorkingFile(const QString& folder,
         return false;
     };
     if (!WorkingFileExists(folder, from))
-        return fail(QStringLiteral("File not found"));
+        return fail(QCoreApplication::translate("Files", "File not found"));
     if (WorkingFileExists(folder, to))
-        return fail(QStringLiteral("a file of that name exists"));
+        return fail(QCoreApplication::translate("Files", "a file of that name exists"));
     // rename(2) rather than QFile::rename, which would fall back to copying.
     if (::rename(QFile::encodeName(WorkingFilePath(folder, from)).constData(),
                  QFile::encodeName(QDir(folder).filePath(to)).constData()) != 0)

@@ -7,18 +7,18 @@ namespace tarvonix {
 namespace {
 
 // The states that are told by a word alone.
-QString StatusWord(FileOutcome::Status status) {
+Wording StatusWord(FileOutcome::Status status) {
     using Status = FileOutcome::Status;
-    static const QHash<Status, QString> words{
-        {Status::Absent, QStringLiteral("absent")},
-        {Status::Skipped, QStringLiteral("skipped")},
-        {Status::Erased, QStringLiteral("erased")},
-        {Status::Unanswered, QStringLiteral("unanswered")},
-        {Status::Kept, QStringLiteral("kept")},
-        {Status::Refused, QStringLiteral("refused by the scale")},
-        {Status::NotAttempted, QStringLiteral("not attempted")},
+    static const QHash<Status, const char*> words{
+        {Status::Absent, QT_TRANSLATE_NOOP("Outcome", "absent")},
+        {Status::Skipped, QT_TRANSLATE_NOOP("Outcome", "skipped")},
+        {Status::Erased, QT_TRANSLATE_NOOP("Outcome", "erased")},
+        {Status::Unanswered, QT_TRANSLATE_NOOP("Outcome", "unanswered")},
+        {Status::Kept, QT_TRANSLATE_NOOP("Outcome", "kept")},
+        {Status::Refused, QT_TRANSLATE_NOOP("Outcome", "refused by the scale")},
+        {Status::NotAttempted, QT_TRANSLATE_NOOP("Outcome", "not attempted")},
     };
-    return words.value(status);
+    return Translated("Outcome", words.value(status, ""));
 }
 
 }  // namespace
@@ -33,82 +33,87 @@ int ScaleEntry::PortNumber() const {
     return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
 }
 
-QString CauseWords(FileOutcome::Cause cause) {
+Wording CauseWords(FileOutcome::Cause cause) {
     using Cause = FileOutcome::Cause;
     switch (cause) {
         case Cause::None:
             return {};
         case Cause::NoReply:
-            return QStringLiteral("no reply in time");
+            return Translated("Outcome", "no reply in time");
         case Cause::LinkEnded:
-            return LinkEndedReason;
+            return LinkEndedReason();
         case Cause::Connection:
-            return QStringLiteral("the connection could not be made or was closed");
+            return Translated("Outcome", "the connection could not be made or was closed");
         case Cause::Port:
-            return QStringLiteral("the serial port could not be opened");
+            return Translated("Outcome", "the serial port could not be opened");
         case Cause::Refused:
-            return QStringLiteral("refused by the scale");
+            return Translated("Outcome", "refused by the scale");
         case Cause::Crc:
-            return QStringLiteral("replies failed their check");
+            return Translated("Outcome", "replies failed their check");
         case Cause::OtherBlock:
-            return QStringLiteral("a reply for another block");
+            return Translated("Outcome", "a reply for another block");
         case Cause::WrongReply:
-            return QStringLiteral("a block was not acknowledged");
+            return Translated("Outcome", "a block was not acknowledged");
         case Cause::CountChanged:
-            return QStringLiteral("the block count changed");
+            return Translated("Outcome", "the block count changed");
         case Cause::EmptyBlock:
-            return QStringLiteral("an empty block");
+            return Translated("Outcome", "an empty block");
         case Cause::EndedEarly:
-            return QStringLiteral("the scale ended the file early");
+            return Translated("Outcome", "the scale ended the file early");
         case Cause::NoEnd:
-            return QStringLiteral("no end after block 65535");
+            return Translated("Outcome", "no end after block 65535");
         case Cause::Stopped:
-            return QStringLiteral("stopped");
+            return Translated("Outcome", "stopped");
         case Cause::Disk:
-            return QStringLiteral("it could not be saved");
+            return Translated("Outcome", "it could not be saved");
         case Cause::Conversion:
-            return QStringLiteral("its conversion failed");
+            return Translated("Outcome", "its conversion failed");
         case Cause::Unsendable:
-            return QStringLiteral("the file cannot be sent as it is");
+            return Translated("Outcome", "the file cannot be sent as it is");
         case Cause::NoSuchKind:
-            return QStringLiteral("no scale file has this number");
+            return Translated("Outcome", "no scale file has this number");
         case Cause::NotSaved:
-            return QStringLiteral("not saved");
+            return Translated("Outcome", "not saved");
         case Cause::IncompleteRead:
-            return QStringLiteral("not read completely");
+            return Translated("Outcome", "not read completely");
         case Cause::CopyChanged:
-            return QStringLiteral("its copy on disk was replaced or removed");
+            return Translated("Outcome", "its copy on disk was replaced or removed");
     }
     return {};
 }
 
 FileOutcome FileOutcome::LinkEnded(int kind) {
     FileOutcome file(kind, Status::NotAttempted, Cause::LinkEnded);
-    file.reason = LinkEndedReason;
+    file.reason = LinkEndedReason();
     return file;
 }
 
-QString FileOutcome::Text() const {
-    QString state;
+Wording LinkEndedReason() {
+    return Translated("Outcome", "the link to the scale ended");
+}
+
+Wording FileOutcome::Words() const {
+    Wording state;
     switch (status) {
         case Status::Received:
-            state = QStringLiteral("received %1 bytes").arg(bytes);
+            state = Translated("Outcome", "received %1 bytes").arg(bytes);
             break;
         case Status::Incomplete:
-            state = blockCount < 0
-                        ? QStringLiteral("incomplete: %1 blocks, %2 bytes").arg(blocks).arg(bytes)
-                        : QStringLiteral("incomplete: %1 of %2 blocks, %3 bytes")
-                              .arg(blocks)
-                              .arg(blockCount)
-                              .arg(bytes);
+            state = blockCount < 0 ? Translated("Outcome", "incomplete: %1 blocks, %2 bytes")
+                                         .arg(blocks)
+                                         .arg(bytes)
+                                   : Translated("Outcome", "incomplete: %1 of %2 blocks, %3 bytes")
+                                         .arg(blocks)
+                                         .arg(blockCount)
+                                         .arg(bytes);
             if (!reason.isEmpty())
-                state += QStringLiteral(" (") + reason + u')';
+                state += QStringLiteral(" (") + reason + QStringLiteral(")");
             break;
         case Status::Sent:
-            state = QStringLiteral("sent %1 bytes").arg(bytes);
+            state = Translated("Outcome", "sent %1 bytes").arg(bytes);
             break;
         case Status::Failed:
-            return QStringLiteral("file %1 failed: %2").arg(kind).arg(error);
+            return Translated("Outcome", "file %1 failed: %2").arg(kind).arg(error);
         case Status::Absent:
         case Status::Skipped:
         case Status::Erased:
@@ -122,11 +127,11 @@ QString FileOutcome::Text() const {
                 StatusWord(status) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
             break;
     }
-    QString text = QStringLiteral("file %1 %2").arg(kind).arg(state);
+    Wording text = Translated("Outcome", "file %1 %2").arg(kind).arg(state);
     if (unsoundReplies > 0)
-        text += QStringLiteral(", %1 replies failed their CRC").arg(unsoundReplies);
+        text += Translated("Outcome", ", %1 replies failed their CRC").arg(unsoundReplies);
     if (!error.isEmpty())
-        text += QStringLiteral(", not saved: ") + error;
+        text += Translated("Outcome", ", not saved: ") + error;
     return text;
 }
 
@@ -136,16 +141,20 @@ bool ScaleOutcome::Shortfall() const {
                        [](const FileOutcome& file) { return file.Shortfall(); });
 }
 
-QString ScaleOutcome::Text() const {
-    static const char* const jobNames[] = {"upload", "download", "erase"};
-    QString line = item + QStringLiteral(": ") + QString::fromLatin1(jobNames[int(job)]) + u' ';
+Wording ScaleOutcome::Words() const {
+    static const char* const jobNames[] = {QT_TRANSLATE_NOOP("Outcome", "upload"),
+                                           QT_TRANSLATE_NOOP("Outcome", "download"),
+                                           QT_TRANSLATE_NOOP("Outcome", "erase")};
+    Wording line = Wording(item + QStringLiteral(": ")) +
+                   Translated("Outcome", jobNames[int(job)]) + QStringLiteral(" ");
     if (!reached)
-        return line + QStringLiteral("not reached") +
-               (error.isEmpty() ? QString() : QStringLiteral(": ") + error);
-    QStringList parts;
-    for (const FileOutcome& file : files)
-        parts << file.Text();
-    return line + (parts.isEmpty() ? QStringLiteral("done") : parts.join(QStringLiteral(", ")));
+        return line + Translated("Outcome", "not reached") +
+               (error.isEmpty() ? Wording() : QStringLiteral(": ") + error);
+    if (files.isEmpty())
+        return line + Translated("Outcome", "done");
+    for (qsizetype i = 0; i < files.size(); ++i)
+        line += (i > 0 ? QStringLiteral(", ") : QString()) + files[i].Words();
+    return line;
 }
 
 }  // namespace tarvonix

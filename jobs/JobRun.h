@@ -70,7 +70,7 @@ struct FileOutcome {
     int unsoundReplies = 0;  // replies of the file whose header, length field or CRC was wrong
     // Why the item fell short, where its state alone does not say: why a reception ended early,
     // why an erase was withheld, why an item was not attempted.
-    QString reason;
+    Wording reason;
     // Downloads: the name the received bytes were saved under in the working folder, and their
     // SHA-256, so that an erase can check that this very copy is still on disk.
     QString savedName;
@@ -78,7 +78,7 @@ struct FileOutcome {
     // Downloads: the CSV the file was converted into in the working folder; empty for none.
     QString convertedName;
     // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
-    QString error;
+    Wording error;
 
     // Whether this file leaves the run short of what it was asked.
     bool Shortfall() const {
@@ -93,15 +93,17 @@ struct FileOutcome {
     // An item of a scale whose link had ended before its turn: nothing was asked of the scale.
     static FileOutcome LinkEnded(int kind);
     // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not
-    // verified", with the error that kept it from being saved.
-    QString Text() const;
+    // verified", with the error that kept it from being saved. The logs take it in the words of
+    // the sources, the user in the locale's language.
+    QString Text(Wording::Form form = Wording::Form::Shown) const { return Words().In(form); }
+    Wording Words() const;
 };
 
 // Why an item was not attempted: the link ended before its turn.
-inline const QString LinkEndedReason = QStringLiteral("the link to the scale ended");
+Wording LinkEndedReason();
 
 // The cause in words, for an outcome whose own texts say nothing of it; empty for None.
-QString CauseWords(FileOutcome::Cause cause);
+Wording CauseWords(FileOutcome::Cause cause);
 
 // What one job did for one ticked scale.
 struct ScaleOutcome {
@@ -111,7 +113,7 @@ struct ScaleOutcome {
     int scaleIndex = -1;  // the scale's place in the list: two lines may have the same text
     bool reached = false;
     int uploadVerdict = -1;  // 0 success, above 0 an error; -1 when not reached
-    QString error;           // why it was not reached
+    Wording error;           // why it was not reached
     // Why it was not reached: Connection or Port; None once reached.
     FileOutcome::Cause cause = FileOutcome::Cause::None;
     QList<FileOutcome> files;
@@ -123,7 +125,8 @@ struct ScaleOutcome {
 
     bool Shortfall() const;
     // One line: the item, the job and what came of it.
-    QString Text() const;
+    QString Text(Wording::Form form = Wording::Form::Shown) const { return Words().In(form); }
+    Wording Words() const;
 };
 
 // One scale of the list: where it is, its mode, the item text the list shows for it and whether

@@ -26,7 +26,7 @@ constexpr int NotFoundPause = 1000;
 // Why an erase is withheld, in words and as a code; no code when it is not.
 struct Withheld {
     FileOutcome::Cause cause = FileOutcome::Cause::None;
-    QString reason;
+    Wording reason;
 };
 
 // Runs `serve` for each of `kinds` that names a scale file, until a stop is asked for (the run
@@ -98,7 +98,7 @@ void Convert(JobRun& run, FileOutcome& file, Export exportFile) {
     } catch (const FileError&) {
         throw;
     } catch (const RunError& error) {
-        file.error = error.DetailedText();
+        file.error = error.Detailed();
         // A reception that ended short keeps its cause: the conversion failed for want of it.
         if (file.status != FileOutcome::Status::Incomplete)
             file.cause = FileOutcome::Cause::Conversion;
@@ -135,7 +135,9 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             const bool absent = file.status == FileOutcome::Status::Absent;
             if (kind == ProductsFile) {
                 if (absent)
-                    Show(run, QStringLiteral("База товаров в весах не найдена"), NotFoundPause);
+                    Show(run,
+                         QCoreApplication::translate("Jobs", "База товаров в весах не найдена"),
+                         NotFoundPause);
                 else if (result > 0)
                     Convert(run, file, [&] {
                         ExportProducts(run.workingFolder, run.settings, !whole);
@@ -143,7 +145,9 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     });
             } else if (kind == TransactionsFile) {
                 if (absent)
-                    Show(run, QStringLiteral("Файл транзакций в весах не найден"), NotFoundPause);
+                    Show(run,
+                         QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден"),
+                         NotFoundPause);
                 else if (result > 0)
                     Convert(run, file, [&] {
                         file.savedName = ExportTransactions(
@@ -153,10 +157,11 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                                                 QStringLiteral(".csv"));
                     });
             } else if (absent) {
-                Show(run, QStringLiteral("Файл в весах не найден"), NotFoundPause);
+                Show(run, QCoreApplication::translate("Jobs", "Файл в весах не найден"),
+                     NotFoundPause);
             }
         } catch (const FileError& error) {
-            file.error = error.DetailedText();
+            file.error = error.Detailed();
             file.cause = FileOutcome::Cause::Disk;
             outcome.files << file;
             throw;
@@ -165,10 +170,10 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
     });
     // A reading that fell short never reads as finished, even when some bytes came.
     if (outcome.Shortfall())
-        return {QCoreApplication::translate("Receive", "Получение данных выполнено не полностью"),
+        return {QCoreApplication::translate("Jobs", "Получение данных выполнено не полностью"),
                 1000};
     if (result > 0)
-        return {QStringLiteral("Получение данных завершено"), 1000};
+        return {QCoreApplication::translate("Jobs", "Получение данных завершено"), 1000};
     return {};
 }
 
@@ -202,7 +207,7 @@ Withheld EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
             if (!file.error.isEmpty())
                 return withheld(Cause::NotSaved);
             if (file.status == FileOutcome::Status::Received && !file.verified)
-                return {Cause::Crc, QStringLiteral("not verified")};
+                return {Cause::Crc, Translated("Outcome", "not verified")};
             if (!file.Saved())
                 return withheld(Cause::IncompleteRead);
             last = &file;
@@ -239,9 +244,9 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
         },
         [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
     if (outcome.Shortfall())
-        return {QCoreApplication::translate("Receive", "Стирание файлов выполнено не полностью"),
+        return {QCoreApplication::translate("Jobs", "Стирание файлов выполнено не полностью"),
                 1000};
-    return {QStringLiteral("Стирание файлов завершено"), 1000};
+    return {QCoreApplication::translate("Jobs", "Стирание файлов завершено"), 1000};
 }
 
 }  // namespace
@@ -269,7 +274,7 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
     received.cause = FileOutcome::Cause::None;
     bool allSound = true;
     // Why the reception ended short, in words and as a code.
-    const auto endShort = [&](FileOutcome::Cause cause, const QString& words) {
+    const auto endShort = [&](FileOutcome::Cause cause, const Wording& words) {
         received.cause = cause;
         received.reason = words;
     };
@@ -292,14 +297,15 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
             // stops short of the blocks it announced. An "F" that is no sound frame may be line
             // noise or a reply meant for another request: it proves nothing.
             if (!reply.sound)
-                endShort(FileOutcome::Cause::Crc, QStringLiteral("a broken reply"));
+                endShort(FileOutcome::Cause::Crc, Translated("Outcome", "a broken reply"));
             else if (block == 1)
                 received.status = FileOutcome::Status::Absent;
             else if (received.blockCount == 0)
                 received.status = FileOutcome::Status::Received;
             else
                 endShort(FileOutcome::Cause::EndedEarly,
-                         QStringLiteral("the scale ended the file after block %1").arg(block - 1));
+                         Translated("Outcome", "the scale ended the file after block %1")
+                             .arg(block - 1));
             break;
         }
         // A missing or broken reply, one for another file or block, or a block count that
@@ -308,23 +314,24 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         if (!reply.Answers(fileNumber, block)) {
             if (answer.isEmpty())
                 endShort(silence, silence == FileOutcome::Cause::Connection
-                                      ? QStringLiteral("the scale closed the connection")
-                                      : QStringLiteral("no reply within %1 ms").arg(waitMs));
+                                      ? Translated("Outcome", "the scale closed the connection")
+                                      : Translated("Outcome", "no reply within %1 ms").arg(waitMs));
             else
                 endShort(reply.sound ? FileOutcome::Cause::OtherBlock : FileOutcome::Cause::Crc,
-                         QStringLiteral("a reply that is no block %1").arg(block));
+                         Translated("Outcome", "a reply that is no block %1").arg(block));
             break;
         }
         if (block == 1)
             received.blockCount = reply.blockCount;
         else if (reply.blockCount != received.blockCount) {
-            endShort(FileOutcome::Cause::CountChanged, QStringLiteral("the block count changed"));
+            endShort(FileOutcome::Cause::CountChanged,
+                     Translated("Outcome", "the block count changed"));
             break;
         }
         // A block without data before the last would leave a hole that shifts every record
         // after it.
         if (reply.data.isEmpty() && block != received.blockCount) {
-            endShort(FileOutcome::Cause::EmptyBlock, QStringLiteral("an empty block"));
+            endShort(FileOutcome::Cause::EmptyBlock, Translated("Outcome", "an empty block"));
             break;
         }
         bar.SetTotalParts(reply.blockCount);
@@ -341,12 +348,12 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         // A scale that never ends a file of unknown length stops at the last block number there
         // is; the file cannot be known to be whole.
         if (block == 0xFFFF) {
-            endShort(FileOutcome::Cause::NoEnd, QStringLiteral("no end after block 65535"));
+            endShort(FileOutcome::Cause::NoEnd, Translated("Outcome", "no end after block 65535"));
             break;
         }
         // A stop takes effect between blocks: what came is kept, and the file is incomplete.
         if (run.view.StopRequested()) {
-            endShort(FileOutcome::Cause::Stopped, QStringLiteral("stopped"));
+            endShort(FileOutcome::Cause::Stopped, Translated("Outcome", "stopped"));
             break;
         }
     }

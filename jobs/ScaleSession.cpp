@@ -1,5 +1,6 @@
 #include "jobs/ScaleSession.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include "jobs/ServeAtOnce.h"
@@ -13,7 +14,7 @@ namespace tarvonix {
 namespace {
 
 // The scale's link, or nothing with the reason in `why`.
-std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, QString& why) {
+std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, Wording& why) {
     if (!scale.IsSerial()) {
         auto tcp = std::make_unique<TcpLink>();
         if (tcp->Connect(scale.Host(), run.scalePort, ConnectTimeoutMs))
@@ -24,7 +25,7 @@ std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, 
     // An address whose fourth character is no port digit names no port that could open.
     const int port = scale.PortNumber();
     if (port == 0) {
-        why = QStringLiteral("\"%1\" names no serial port COM1 to COM9").arg(scale.item);
+        why = Translated("Outcome", "\"%1\" names no serial port COM1 to COM9").arg(scale.item);
         return nullptr;
     }
     if (run.ownSerialPort) {
@@ -52,11 +53,11 @@ const LinkPace& PaceOf(const ScaleEntry& scale) {
 QString JobState(ScaleOutcome::Job job) {
     switch (job) {
         case ScaleOutcome::Job::Upload:
-            return QStringLiteral("Выгрузка данных в весы");
+            return QCoreApplication::translate("Jobs", "Выгрузка данных в весы");
         case ScaleOutcome::Job::Download:
-            return QStringLiteral("Получение данных от весов");
+            return QCoreApplication::translate("Jobs", "Получение данных от весов");
         case ScaleOutcome::Job::Erase:
-            return QStringLiteral("Стирание файлов в весах");
+            return QCoreApplication::translate("Jobs", "Стирание файлов в весах");
     }
     return {};
 }
@@ -91,12 +92,14 @@ FileOutcome::Cause SilenceCause(const ScaleLink& link) {
     return link.IsBroken() ? FileOutcome::Cause::Connection : FileOutcome::Cause::NoReply;
 }
 
-std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, QString& why) {
+std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, Wording& why) {
     const LinkPace& pace = PaceOf(scale);
-    Show(run, QStringLiteral("Подключение к весам: ") + scale.item, pace.connectPause);
+    Show(run, QCoreApplication::translate("Jobs", "Подключение к весам: ") + scale.item,
+         pace.connectPause);
     std::unique_ptr<ScaleLink> link = OpenLink(run, scale, why);
     if (!link) {
-        Show(run, QStringLiteral("Ошибка подключения к весам: ") + scale.item, ConnectFailedPause);
+        Show(run, QCoreApplication::translate("Jobs", "Ошибка подключения к весам: ") + scale.item,
+             ConnectFailedPause);
         return std::nullopt;
     }
     Exchange(run, *link, CommandOpen, 0);

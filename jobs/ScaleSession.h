@@ -39,7 +39,7 @@ struct ScaleConnection {
 
 // Shows "Подключение к весам: ", opens the scale's link and the exchange with command 128. On
 // failure shows "Ошибка подключения к весам: ", sets `why` to the reason and returns nothing.
-std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, QString& why);
+std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale, Wording& why);
 
 // The message a job's work on one scale ends with, shown once its link is closed; none when
 // `text` is empty.

@@ -92,8 +92,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             // Made new: whatever stands in its place (a link included) goes as what it is.
             RemoveEntry(slots[size_t(i)].folder);
             if (!QDir().mkdir(slots[size_t(i)].folder))
-                throw FileError::FromText(
-                    QStringLiteral("Cannot create the folder \"%1\"").arg(slots[size_t(i)].folder));
+                throw FileError::FromText(Translated("Files", "Cannot create the folder \"%1\"")
+                                              .arg(slots[size_t(i)].folder));
         }
     }
 
@@ -175,10 +175,11 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
 
     // A scale's files were received into its own folder; what is told of them names the place
     // they end up in.
-    const auto finalPaths = [&](const Slot& slot, QString text) {
-        if (!slot.folder.isEmpty())
-            text.replace(slot.folder, run.workingFolder);
-        return text;
+    const auto finalPaths = [&](const Slot& slot, const Wording& text) {
+        if (slot.folder.isEmpty())
+            return text;
+        return Wording(QString(text.Logged()).replace(slot.folder, run.workingFolder),
+                       QString(text.Shown()).replace(slot.folder, run.workingFolder));
     };
     std::exception_ptr firstError;
     for (Slot& slot : slots) {
@@ -188,7 +189,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             file.error = finalPaths(slot, file.error);
         run.outcomes << slot.outcome;
         if (slot.conversionError && !run.conversionError) {
-            RunError moved(slot.conversionError->bytes());
+            RunError moved(slot.conversionError->bytes(), slot.conversionError->text());
             moved.SetContext(finalPaths(slot, slot.conversionError->Context()));
             run.conversionError = moved;
         }

@@ -1,5 +1,6 @@
 #include "jobs/Transmit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -90,13 +91,13 @@ void NoteFile(const JobRun& run,
     file.bytes = QFileInfo(path).size();
     file.records = CountWholeRecords(path);
     if (result == UploadRefused)
-        file.error = QStringLiteral("refused by the scale");
+        file.error = Translated("Outcome", "refused by the scale");
     else if (result == UploadWrongReply)
-        file.error = QStringLiteral(
-            "a block was answered with something other than its "
-            "acknowledgement");
+        file.error = Translated("Outcome",
+                                "a block was answered with something other than its "
+                                "acknowledgement");
     else if (result != UploadAccepted)
-        file.error = QStringLiteral("no usable reply");
+        file.error = Translated("Outcome", "no usable reply");
     outcome.files << file;
 }
 
@@ -140,8 +141,8 @@ ClosingMessage UploadScale(JobRun& run, ScaleConnection& connection, ScaleOutcom
     if (verdict == UploadAccepted)
         verdict = shortfall;
     outcome.uploadVerdict = verdict;
-    return {verdict > 0 ? QStringLiteral("Ошибка передачи данных")
-                        : QStringLiteral("Выгрузка завершена успешно"),
+    return {verdict > 0 ? QCoreApplication::translate("Jobs", "Ошибка передачи данных")
+                        : QCoreApplication::translate("Jobs", "Выгрузка завершена успешно"),
             2000};
 }
 

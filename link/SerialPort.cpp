@@ -2,6 +2,7 @@
 
 #include "link/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -25,7 +26,7 @@ struct SerialPortState {
     std::unique_ptr<QSerialPort> port;
     // [Ports] of the settings, per port number; nullopt keeps the default device.
     std::array<std::optional<QString>, PortCount> mappedDevices;
-    QString openError;  // why the last OpenPort failed
+    Wording openError;  // why the last OpenPort failed
 };
 
 SerialPortState& State() {
@@ -82,11 +83,11 @@ bool OpenDevice(int number,
                 qint32 outputQueueSize,
                 qint32 baudRate,
                 std::unique_ptr<QSerialPort>& port,
-                QString& why) {
-    why.clear();
+                Wording& why) {
+    why = {};
     const QString device = PortDevice(number);
     if (device.isEmpty()) {
-        why = QStringLiteral("COM%1 is disabled in the [Ports] section of the settings")
+        why = Translated("Scales", "COM%1 is disabled in the [Ports] section of the settings")
                   .arg(number);
         return false;
     }
@@ -94,16 +95,16 @@ bool OpenDevice(int number,
     opening->setPortName(device);
     // Qt locks the device, so another program (or a second QSerialPort) cannot open it too.
     if (!opening->open(QIODevice::ReadWrite)) {
-        why = QStringLiteral("%1: %2").arg(device, opening->errorString());
+        why = Wording(QStringLiteral("%1: %2")).arg(device).arg(opening->errorString());
         if (opening->error() == QSerialPort::PermissionError)
-            why += QStringLiteral(
-                " (the user must be in the group that owns the device, "
-                "dialout on Debian)");
+            why += Translated("Scales",
+                              " (the user must be in the group that owns the device, "
+                              "dialout on Debian)");
         return false;
     }
     port = std::move(opening);
     if (!SetPortQueues(inputQueueSize, outputQueueSize) || !SetPortState(port.get(), baudRate)) {
-        why = QStringLiteral("%1: cannot be set to %2 baud, 8N1: %3")
+        why = Translated("Scales", "%1: cannot be set to %2 baud, 8N1: %3")
                   .arg(device)
                   .arg(baudRate)
                   .arg(port->errorString());
@@ -189,7 +190,7 @@ bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate) {
                       state.openError);
 }
 
-QString PortOpenError() {
+Wording PortOpenError() {
     return State().openError;
 }
 

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "data/Wording.h"
+
 #include <memory>
 
 class QSerialPort;
@@ -30,7 +32,7 @@ extern int PortNumber;
 // when the port did not open; also false, with the port left open, when it could not be set up.
 bool OpenPort(qint32 inputQueueSize, qint32 outputQueueSize, qint32 baudRate);
 // Why the last OpenPort failed: the device and the system's reason; empty after a success.
-QString PortOpenError();
+Wording PortOpenError();
 // Writes in pieces of at most 2000 bytes, RTS up while sending. Returns the bytes written.
 qint64 WritePort(QByteArrayView data);
 // Returns when 2000 bytes have arrived, 100 ms after the last byte, or 1000 ms after the call:
@@ -54,7 +56,7 @@ public:
 
     // Opens "COMn" as OpenPort does; false with the reason in OpenError().
     bool Open(int number);
-    const QString& OpenError() const { return openError_; }
+    const Wording& OpenError() const { return openError_; }
     bool IsOpen() const;
     void Close();
     qint64 Write(QByteArrayView data);  // as WritePort
@@ -63,7 +65,7 @@ public:
 
 private:
     std::unique_ptr<QSerialPort> port_;
-    QString openError_;
+    Wording openError_;
 };
 
 // The device that "COMn" opens: /dev/ttyS(n-1) unless [Ports] COMn of the settings maps it.

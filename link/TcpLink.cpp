@@ -25,13 +25,26 @@ bool TcpLink::Connect(const QString& host, quint16 port, int timeoutMs) {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->setReadBufferSize(ReadBufferSize);
     socket_->connectToHost(host, port);
-    connectError_.clear();
+    connectError_ = {};
     if (!socket_->waitForConnected(timeoutMs)) {
         const QString address = QStringLiteral("%1:%2").arg(host).arg(port);
-        connectError_ =
-            socket_->error() == QAbstractSocket::SocketTimeoutError
-                ? QStringLiteral("%1: no connection within %2 ms").arg(address).arg(timeoutMs)
-                : QStringLiteral("%1: %2").arg(address, socket_->errorString());
+        // The usual failures in our own words, so that the logs say them alike in every locale.
+        Wording why;
+        switch (socket_->error()) {
+            case QAbstractSocket::SocketTimeoutError:
+                why = Translated("Scales", "no connection within %1 ms").arg(timeoutMs);
+                break;
+            case QAbstractSocket::ConnectionRefusedError:
+                why = Translated("Scales", "the connection was refused");
+                break;
+            case QAbstractSocket::HostNotFoundError:
+                why = Translated("Scales", "no such host");
+                break;
+            default:
+                why = socket_->errorString();
+                break;
+        }
+        connectError_ = Wording(QStringLiteral("%1: %2")).arg(address).arg(why);
         Close();
         return false;
     }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "data/Wording.h"
+
 #include <memory>
 
 class QTcpSocket;
@@ -26,7 +28,7 @@ public:
     // Closes any earlier connection first. False when no connection was made within the time.
     bool Connect(const QString& host, quint16 port = ScalePort, int timeoutMs = ConnectTimeoutMs);
     // Why the last Connect failed, with the address: refused, timed out, no route...
-    const QString& ConnectError() const { return connectError_; }
+    const Wording& ConnectError() const { return connectError_; }
     // Closes the connection and waits until it is closed.
     void Close() override;
     bool IsConnected() const;
@@ -46,7 +48,7 @@ private:
 
     std::unique_ptr<QTcpSocket> socket_;
     bool broken_ = false;
-    QString connectError_;
+    Wording connectError_;
 };
 
 }  // namespace tarvonix

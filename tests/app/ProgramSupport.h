@@ -115,10 +115,16 @@ inline QString ProgramPath() {
     return QDir(qEnvironmentVariable("TARVONIX_BIN_DIR")).filePath(QStringLiteral("tarvonix"));
 }
 
-// Russian regional settings, whether or not the locale is installed: Qt reads the name.
+// Russian regional settings, whether or not the locale is installed (Qt reads the name), and the
+// program's messages in English, whatever locale the tests run in.
 inline QProcessEnvironment ProgramEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE"))
+            environment.remove(name);
+    }
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C.UTF-8"));
     return environment;
 }
 
@@ -181,11 +187,9 @@ public:
                                           folder.Path().toStdString()};
         for (const QString& argument : arguments)
             words.push_back(argument.toStdString());
-        std::vector<std::string> environment = {"LC_ALL=ru_RU.UTF-8"};
-        for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList()) {
-            if (!entry.startsWith(QLatin1String("LC_ALL=")))
-                environment.push_back(entry.toStdString());
-        }
+        std::vector<std::string> environment;
+        for (const QString& entry : ProgramEnvironment().toStringList())
+            environment.push_back(entry.toStdString());
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());

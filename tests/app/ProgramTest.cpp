@@ -79,8 +79,9 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
             QStringLiteral("UDP Settings Completed"), QStringLiteral("Scales List Created"),
             QStringLiteral("Scales Mode List Created"), QStringLiteral("Temp Scales List Created"),
             QStringLiteral("Temp Scales Mode List Created"), QStringLiteral("Thread Started")}));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Найдено весов: 1\n  1. 127.0.6.1 (KAV)\n")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Анализ файлов...OK\n")));
+    // The list of one scale, and the files analysed (the state texts are the program's words).
+    EXPECT_TRUE(result.output.contains(QStringLiteral(": 1\n  1. 127.0.6.1 (KAV)\n")));
+    EXPECT_TRUE(result.output.contains(QStringLiteral("...OK\n")));
 }
 
 TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
@@ -296,8 +297,10 @@ TEST(Program, EmptyScalesFileFindsNothing) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(
-        result.output.contains(QStringLiteral("Ни одни весы не найдены\nВозможные причины:\n")));
+    // The possible causes follow: three headings ("- ") and seven numbered lines.
+    static const QRegularExpression causeLine(QStringLiteral("^(- |\\d\\. )"));
+    EXPECT_EQ(result.output.split(u'\n').filter(causeLine).size(), 10)
+        << result.output.toStdString();
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
 }
 
@@ -342,9 +345,19 @@ TEST(Program, UnreachableScale) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(
-        result.output.contains(QStringLiteral("Ошибка подключения к весам: 127.0.6.40 (KAV)")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("127.0.6.40 (KAV): download not reached")));
+    // Its state line and its outcome line name it; their words are the program's own.
+    const QJsonObject download = result.report.value(QStringLiteral("scales"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QStringLiteral("jobs"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+    EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
+    EXPECT_TRUE(result.output.contains(download.value(QStringLiteral("text")).toString()));
+    EXPECT_GE(result.output.count(QStringLiteral("127.0.6.40 (KAV)")), 4)
+        << result.output.toStdString();
 }
 
 // A job the dispatch could not carry out stops the run before the folder or a scale is touched.
@@ -478,7 +491,10 @@ TEST(Program, SecondRunAgainstAFolderInUseEndsAtOnce) {
                                              QStringLiteral("--dir"), folder.Path()} +
                                  arguments);
         EXPECT_FALSE(other.ok);
-        EXPECT_TRUE(other.output.contains("is in use by another run")) << other.output.constData();
+        // It names the folder and the run that holds it, in the words of whatever locale.
+        EXPECT_TRUE(other.output.contains(QFile::encodeName(folder.Path())) &&
+                    other.output.contains(QByteArray::number(first.Pid())))
+            << other.output.constData();
         EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")), log);
     }
 

@@ -120,15 +120,14 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_FALSE(third.value(QStringLiteral("reached")).toBool());
     const QJsonObject refused = JobOf(third, "download");
     EXPECT_FALSE(refused.value(QStringLiteral("reached")).toBool());
-    EXPECT_EQ(Text(refused, "error"),
-              absent.Address() + QStringLiteral(":5001: Connection refused"));
+    // The error names the address; its words are the program's.
+    EXPECT_TRUE(Text(refused, "error").startsWith(absent.Address() + QStringLiteral(":5001: ")))
+        << Text(refused, "error").toStdString();
     EXPECT_EQ(Text(refused, "reasonCode"), QStringLiteral("connection"));
     EXPECT_TRUE(third.value(QStringLiteral("notServed")).isNull());
     // The console says the same, one line per job and scale.
     EXPECT_TRUE(result.output.contains(Text(refused, "text")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral(": download not reached: ") +
-                                       absent.Address() +
-                                       QStringLiteral(":5001: Connection refused")));
+    EXPECT_TRUE(result.output.contains(Text(refused, "error")));
 }
 
 TEST(Report, WrittenAlsoWhenTheRunIsRefused) {

@@ -143,7 +143,7 @@ TEST(HasOnlyCrLineEnds, CrWithoutAnyLf) {
         } catch (const RunError& error) {
             EXPECT_TRUE(c.crOnly) << c.name;
             EXPECT_STREQ(error.what(), CrOnlyLineEnds) << c.name;
-            EXPECT_EQ(error.Context(), QLatin1Char('"') + path + QLatin1Char('"')) << c.name;
+            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"')) << c.name;
         }
     }
     // Neither a folder nor a missing file is taken for one: their readers tell what they are.

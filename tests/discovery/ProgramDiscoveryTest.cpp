@@ -68,10 +68,10 @@ void RunProgramInSecondNamespace() {
                      QStringLiteral("   - ") + items.at(0), QStringLiteral("   - ") + items.at(1),
                      QStringLiteral("Find Scales Completed")}));
     for (const QString& item : items) {
-        EXPECT_TRUE(output.contains(QStringLiteral("Стирание файлов в весах: ") + item + u'\n'))
-            << output.toStdString();
-        EXPECT_TRUE(output.contains(item + QStringLiteral(": erase file 1 erased\n")))
-            << output.toStdString();
+        // The connection's state line and the erase's end with the item they serve.
+        EXPECT_EQ(output.count(QStringLiteral(": ") + item + u'\n'), 2) << output.toStdString();
+        // And its outcome line starts with it.
+        EXPECT_TRUE(output.contains(u'\n' + item + QStringLiteral(": "))) << output.toStdString();
     }
 
     QStringList expected = {LocalIPLine(), QStringLiteral("*** Available interfaces:")};

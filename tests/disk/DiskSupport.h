@@ -19,11 +19,10 @@
 namespace tarvonix::test {
 
 // The system's text for `error` as the program prints it. The program runs in the locale that
-// ProgramEnvironment() names, not in the test's own (ctest may run under any), and in "C" when
-// that locale is not installed, as setlocale leaves it then. Without LC_ALL there, "" takes the
-// test's environment, which the program inherits.
+// ProgramEnvironment() names for its messages, not in the test's own (ctest may run under any),
+// and in "C" when that locale is not installed, as setlocale leaves it then.
 inline QString ProgramSystemText(int error) {
-    const QByteArray name = ProgramEnvironment().value(QStringLiteral("LC_ALL")).toLocal8Bit();
+    const QByteArray name = ProgramEnvironment().value(QStringLiteral("LC_MESSAGES")).toLocal8Bit();
     locale_t locale = newlocale(LC_ALL_MASK, name.constData(), locale_t(nullptr));
     if (!locale)
         locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));

@@ -273,7 +273,7 @@ inline void ExpectServed(Op op,
         ExpectReasonCode(file, expected);
         EXPECT_EQ(file.blocks, expected.usable);
         EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
-        EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+        EXPECT_TRUE(file.error.isEmpty()) << file.error.Shown().toStdString();
         EXPECT_EQ(file.Saved(), expected.usable == Frames);
         // The received file holds exactly the blocks that arrived.
         QString received = ScaleFileOf(op);

@@ -455,7 +455,7 @@ TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
     EXPECT_EQ(run.outcomes[0].files[0].bytes, 2048);
     EXPECT_EQ(run.outcomes[0].files[0].status, FileOutcome::Status::Incomplete);
     EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::NotAttempted);
-    EXPECT_EQ(run.outcomes[0].files[1].reason, LinkEndedReason);
+    EXPECT_EQ(run.outcomes[0].files[1].reason, LinkEndedReason());
     // No "not found": the scale never said it has no such file.
     EXPECT_FALSE(view.steps.contains(Step{QStringLiteral("Файл в весах не найден"), 1000}));
     EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Received);
@@ -537,7 +537,7 @@ TEST_F(NetworkJobs, AFileWithBadCrcsIsKeptButNotErased) {
     EXPECT_FALSE(read.verified);
     EXPECT_EQ(read.unsoundReplies, 2);  // blocks 2 and 3
     EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
-    EXPECT_EQ(run.outcomes[1].files.value(0).reason, QStringLiteral("not verified"));
+    EXPECT_EQ(run.outcomes[1].files.value(0).reason.Logged(), QStringLiteral("not verified"));
     EXPECT_FALSE(AskedToErase(scale));
     EXPECT_TRUE(QFile::exists(scale.File(QStringLiteral("Logo.dat"))));
 }

@@ -156,8 +156,8 @@ TEST(ParallelJobs, ScalesOnDifferentSerialPortsAreServedAtOnce) {
                      ScaleEntry{QStringLiteral("COM4"), 1, QStringLiteral("COM4 (KAV)")}});
 
     ASSERT_EQ(outcomes.size(), 2);
-    EXPECT_TRUE(outcomes[0].reached) << outcomes[0].error.toStdString();
-    EXPECT_TRUE(outcomes[1].reached) << outcomes[1].error.toStdString();
+    EXPECT_TRUE(outcomes[0].reached) << outcomes[0].error.Shown().toStdString();
+    EXPECT_TRUE(outcomes[1].reached) << outcomes[1].error.Shown().toStdString();
     // One after another, the second scale's first request would come after the first one's
     // last.
     const auto span = [](const Scale& scale) {

@@ -1,0 +1,898 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>--dir needs a folder</source>
+        <translation>--dir требует папку</translation>
+    </message>
+    <message>
+        <source>--report needs a file</source>
+        <translation>--report требует файл</translation>
+    </message>
+    <message>
+        <source>--parallel needs a number of scales</source>
+        <translation>--parallel требует число весов</translation>
+    </message>
+    <message>
+        <source>--parallel wants a whole number of scales from 1, not &quot;%1&quot;</source>
+        <translation>--parallel требует целое число весов от 1, а не &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 требует значение</translation>
+    </message>
+    <message>
+        <source>unknown option %1 (see --help)</source>
+        <translation>неизвестный параметр %1 (см. --help)</translation>
+    </message>
+    <message>
+        <source>Usage: tarvonix [OPTIONS] [JOB KIND ARGUMENT]...
+Moves data between this computer and label-printing scales: finds the scales, converts
+and uploads products and messages, reads products and sales back, erases files.
+
+Options (before the first job):
+  --all        serve every scale found without asking, as if Autoload were at least
+               their number (for unattended runs)
+  --console    run without a window (also when no display is available)
+  --dir DIR    working folder for the logs, settings and files (default: the folder
+               of the program; /opt/tarvonix when installed from the package)
+  --help       this text
+  --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
+               the settings, else 1, one after another); serial scales on different
+               ports too, while the items of one port or one address take turns
+  --report FILE  at the end of the run, write what happened to FILE as one JSON
+               document: the jobs, the exit code and its meaning, and for each scale
+               and file its outcome (see the manual page)
+  --version    the version
+Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any
+other word that starts with - before the first job ends the run (exit code 2).
+
+Jobs, any number, carried out as conversions, then upload, download, erase:
+  WRITE 1 FILE.csv     products CSV into products.dat, uploaded
+  WRITE 101 FILE.csv   products CSV into products.add, uploaded record by record
+  WRITE 5 FILE.csv     messages CSV into text.dat, uploaded
+  READ 1 0             the scales&apos; products into Products.csv
+  READ 8 DATE|0        the scales&apos; sales into Transact&lt;scale&gt;.csv, after sending DATE:
+                       the date as the regional settings write it, optionally with
+                       the time, or ISO 8601 in every locale (2026-12-15,
+                       2026-12-15T14:30 or 2026-12-15T14:30:15); 0 sends zeros
+  READ N 0             scale file N (1..11) as it is
+  ERASE N 0            erase scale file N (1..11)
+
+Every argument belongs to a whole triple; a job word in other than capitals, a kind
+that is not a whole number (or is -1) or a READ 8 date that is no date ends the run
+before anything is touched (exit code 2).
+
+More scales than Autoload (and no --all): the window waits for OK, the console asks for
+their numbers on the terminal; an empty answer, q or the end of input cancels, and
+without a terminal the run ends (exit code 3).
+
+Without jobs the scales found are only listed: the window stays until it is closed,
+the console prints them; nothing but the logs is written (exit code 0, 3 when none
+was found).
+
+Files in the working folder, their names matched under any case: Scales.txt (optional
+list of scale addresses, one per line, instead of the network search; blank lines,
+blanks around an address and a UTF-8 byte order mark are ignored), Tarvonix.ini
+([Global] Autoload: up to how many scales are served without asking, default 1;
+[Global] SummarySeconds: how long the window shows what fell short before it
+closes, default 30, 0 closes at once;
+[Ports] COM1=/dev/ttyUSB0 maps a serial port, an empty value disables it),
+Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log, tarvonix.lock
+(held by the run: a second run against the same folder ends at once, exit code 2).
+
+Exit codes: 0 every job done on every chosen scale (a file a scale does not have is
+reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not
+saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing
+the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid argument, the
+working folder not writable or in use by another run); 3 nothing served (no scale found,
+none chosen, or the window closed before the jobs).
+
+SIGTERM, SIGINT and SIGHUP are taken as closing the window: before the jobs nothing is
+done (exit code 3); during them the file under way ends and the run stops (exit code 1).
+A second signal ends the program at once.
+</source>
+        <translation>Запуск: tarvonix [ПАРАМЕТРЫ] [ЗАДАНИЕ ВИД АРГУМЕНТ]...
+Переносит данные между этим компьютером и весами с печатью этикеток: находит весы,
+преобразует и выгружает товары и сообщения, получает из весов товары и продажи,
+стирает файлы.
+
+Параметры (до первого задания):
+  --all        обслужить все найденные весы без вопроса, как если бы Autoload было
+               не меньше их числа (для запуска без оператора)
+  --console    работать без окна (так же и тогда, когда экрана нет)
+  --dir ПАПКА  рабочая папка для журналов, настроек и файлов (по умолчанию папка
+               программы; /opt/tarvonix при установке из пакета)
+  --help       этот текст
+  --parallel N  обслуживать до N весов одновременно (по умолчанию [Global] Parallel
+               из настроек, иначе 1, одни весы за другими); весы на разных COM-портах
+               тоже, а строки одного порта или одного адреса обслуживаются по очереди
+  --report ФАЙЛ  в конце работы записать в ФАЙЛ, что произошло, одним документом
+               JSON: задания, код завершения и его значение, а для всех весов
+               и файлов их итог (см. страницу руководства)
+  --version    версия
+Можно указать и документированные параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse, ...);
+любое другое слово, начинающееся с - до первого задания, завершает работу (код 2).
+
+Задания, в любом числе, выполняются так: преобразования, затем выгрузка, получение,
+стирание:
+  WRITE 1 ФАЙЛ.csv     товары из CSV в products.dat, выгружаются
+  WRITE 101 ФАЙЛ.csv   товары из CSV в products.add, выгружаются по одной записи
+  WRITE 5 ФАЙЛ.csv     сообщения из CSV в text.dat, выгружаются
+  READ 1 0             товары из весов в Products.csv
+  READ 8 ДАТА|0        продажи из весов в Transact&lt;весы&gt;.csv, после отправки ДАТЫ:
+                       дата так, как её пишут региональные настройки, можно со
+                       временем, или ISO 8601 при любом языке (2026-12-15,
+                       2026-12-15T14:30 или 2026-12-15T14:30:15); 0 отправляет нули
+  READ N 0             файл весов N (1..11) как есть
+  ERASE N 0            стереть файл весов N (1..11)
+
+Каждый аргумент входит в целую тройку; слово задания не заглавными буквами, вид,
+который не является целым числом (или равен -1), или дата READ 8, которая не является
+датой, завершают работу до того, как что-либо затронуто (код 2).
+
+Весов больше, чем Autoload (и нет --all): окно ждёт нажатия OK, консоль спрашивает
+их номера на терминале; пустой ответ, q или конец ввода отменяют, а без терминала
+работа завершается (код 3).
+
+Без заданий найденные весы только перечисляются: окно остаётся открытым, пока его
+не закроют, консоль выводит список; пишутся только журналы (код 0, 3 если весы
+не найдены).
+
+Файлы в рабочей папке, имена без учёта регистра: Scales.txt (необязательный список
+адресов весов, по одному в строке, вместо поиска в сети; пустые строки, пробелы вокруг
+адреса и метка порядка байтов UTF-8 не учитываются), Tarvonix.ini ([Global] Autoload:
+до скольких весов обслуживается без вопроса, по умолчанию 1; [Global] SummarySeconds:
+сколько секунд окно показывает невыполненное перед закрытием, по умолчанию 30, 0 закрывает
+сразу; [Ports] COM1=/dev/ttyUSB0
+назначает COM-порт, пустое значение отключает его), Tv.log и Tvt.log (журналы),
+log.dat (последняя командная строка), convert.log, tarvonix.lock (занят на время
+работы: второй запуск с той же папкой сразу завершается, код 2).
+
+Коды завершения: 0 все задания выполнены на всех выбранных весах (файл, которого
+в весах нет, отмечается как отсутствующий); 1 весы недоступны, передача не удалась,
+файл получен не полностью или не сохранён, стирание не выполнено или осталось без
+ответа, вид пропущен, или работа остановлена закрытием окна или сигналом; 2 ошибка
+(ошибка файла, нет файла для WRITE, неверный аргумент, в рабочую папку нельзя
+записывать или она занята другим запуском); 3 ничего не обслужено (весы не найдены,
+не выбраны, или окно закрыто до начала заданий).
+
+SIGTERM, SIGINT и SIGHUP принимаются как закрытие окна: до начала заданий ничего
+не делается (код 3); во время заданий текущий файл завершается и работа
+останавливается (код 1). Второй сигнал сразу завершает программу.
+</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>Scales to serve (numbers separated by blanks; Enter or q cancels): </source>
+        <translation>Какие весы обслужить (номера через пробел; Enter или q отменяет): </translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the list: answer with numbers from 1 to %2.</source>
+        <translation>&quot;%1&quot; нет в списке: ответьте номерами от 1 до %2.</translation>
+    </message>
+    <message>
+        <source>No scale chosen: nothing was done.</source>
+        <translation>Весы не выбраны: ничего не сделано.</translation>
+    </message>
+    <message>
+        <source>More scales were found than Autoload allows, and no one is here to choose: for an unattended run start it with --all to serve every scale found, or set [Global] Autoload in &quot;Tarvonix.ini&quot; to at least %1.</source>
+        <translation>Найдено больше весов, чем позволяет Autoload, а выбрать некому: для работы без оператора запустите с --all, чтобы обслужить все найденные весы, или задайте [Global] Autoload в &quot;Tarvonix.ini&quot; не меньше %1.</translation>
+    </message>
+    <message>
+        <source>Stopped By %1</source>
+        <translation>Остановлено сигналом %1</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; does not exist.</source>
+        <translation>Файл «%1» не существует.</translation>
+    </message>
+</context>
+<context>
+    <name>Files</name>
+    <message>
+        <source>File not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a regular file</source>
+        <translation>&quot;%1&quot; не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; cannot be read</source>
+        <translation>%1: &quot;%2&quot; нельзя прочитать</translation>
+    </message>
+    <message>
+        <source>cannot be created</source>
+        <translation>нельзя создать</translation>
+    </message>
+    <message>
+        <source>cannot be written</source>
+        <translation>нельзя записать</translation>
+    </message>
+    <message>
+        <source>cannot be closed</source>
+        <translation>нельзя закрыть</translation>
+    </message>
+    <message>
+        <source>cannot be put in place</source>
+        <translation>нельзя поставить на место</translation>
+    </message>
+    <message>
+        <source>cannot be synced</source>
+        <translation>нельзя сбросить на диск</translation>
+    </message>
+    <message>
+        <source>cannot be opened as a folder</source>
+        <translation>нельзя открыть как папку</translation>
+    </message>
+    <message>
+        <source>cannot be moved</source>
+        <translation>нельзя переместить</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;, record %2</source>
+        <translation>&quot;%1&quot;, запись %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;, row %2</source>
+        <translation>&quot;%1&quot;, строка %2</translation>
+    </message>
+    <message>
+        <source>, column %1</source>
+        <translation>, столбец %1</translation>
+    </message>
+    <message>
+        <source>&quot;Transact.dat&quot; cannot be renamed to &quot;%1&quot;: %2</source>
+        <translation>&quot;Transact.dat&quot; нельзя переименовать в &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>a file of that name exists</source>
+        <translation>файл с таким именем уже есть</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder &quot;%1&quot;</source>
+        <translation>Нельзя создать папку &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>cannot be removed</source>
+        <translation>нельзя удалить</translation>
+    </message>
+</context>
+<context>
+    <name>FolderLock</name>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>это символическая ссылка</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>an unknown process</source>
+        <translation>неизвестный процесс</translation>
+    </message>
+    <message>
+        <source>process %1</source>
+        <translation>процесс %1</translation>
+    </message>
+    <message>
+        <source> on %1</source>
+        <translation> на %1</translation>
+    </message>
+    <message>
+        <source>the computer of id %1</source>
+        <translation>компьютер с идентификатором %1</translation>
+    </message>
+    <message>
+        <source>the working folder &quot;%1&quot; cannot be locked: &quot;%2&quot;: %3</source>
+        <translation>рабочую папку &quot;%1&quot; нельзя занять: &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>the working folder &quot;%1&quot; is in use by another run: %2. Start again when it has ended, or give another folder with --dir DIR</source>
+        <translation>рабочая папка &quot;%1&quot; занята другим запуском: %2. Запустите снова, когда он завершится, или укажите другую папку: --dir ПАПКА</translation>
+    </message>
+    <message>
+        <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
+        <translation>рабочая папка &quot;%1&quot; занята другим запуском на другом компьютере: %2. Папку занимает файл &quot;%3&quot;: если на %4 программа tarvonix не работает, удалите этот файл и запустите снова; или укажите другую папку: --dir ПАПКА</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>доступ запрещён</translation>
+    </message>
+    <message>
+        <source>it cannot be made</source>
+        <translation>его нельзя создать</translation>
+    </message>
+</context>
+<context>
+    <name>JobArguments</name>
+    <message>
+        <source>job argument %1 &quot;%2&quot;: %3</source>
+        <translation>аргумент заданий %1 &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>not a job; the jobs are WRITE, READ and ERASE, in capitals</source>
+        <translation>это не задание; задания: WRITE, READ и ERASE, заглавными буквами</translation>
+    </message>
+    <message>
+        <source>the kind is not a whole number</source>
+        <translation>вид не является целым числом</translation>
+    </message>
+    <message>
+        <source>the kind reads as -1, which is no kind</source>
+        <translation>вид читается как -1, а такого вида нет</translation>
+    </message>
+    <message>
+        <source>WRITE takes the kind 1 (products), 5 (messages) or 101 (product additions)</source>
+        <translation>WRITE принимает вид 1 (товары), 5 (сообщения) или 101 (добавление товаров)</translation>
+    </message>
+    <message>
+        <source>%1 takes a scale file number from %2 to %3</source>
+        <translation>%1 принимает номер файла весов от %2 до %3</translation>
+    </message>
+    <message>
+        <source>; expected </source>
+        <translation>; ожидается </translation>
+    </message>
+    <message>
+        <source>the last job is incomplete: every job takes three arguments, JOB KIND ARGUMENT</source>
+        <translation>последнее задание неполное: каждое задание занимает три аргумента, ЗАДАНИЕ ВИД АРГУМЕНТ</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>файла нет</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: </source>
+        <translation>файл нельзя прочитать: </translation>
+    </message>
+    <message>
+        <source>В файле &quot;%1&quot; строки разделены только знаком CR: сохраните его с CR LF или LF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot; нельзя прочитать</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot; не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the date as %1, optionally followed by the time as %2 (such as &quot;%3&quot;), or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as &quot;2010-03-05T14:30:15&quot;), or 0 for none</source>
+        <translation>дата в виде %1, за ней может идти время в виде %2 (например, «%3»), или в виде yyyy-MM-dd, за ней может идти T и время в виде HH:mm[:ss] (например, «2010-03-05T14:30:15»), или 0, если даты нет</translation>
+    </message>
+</context>
+<context>
+    <name>Jobs</name>
+    <message>
+        <source>База товаров в весах не найдена</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл транзакций в весах не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл в весах не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получение данных завершено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стирание файлов завершено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выгрузка данных в весы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получение данных от весов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стирание файлов в весах</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Подключение к весам: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка подключения к весам: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка передачи данных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выгрузка завершена успешно</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получение данных выполнено не полностью</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стирание файлов выполнено не полностью</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Outcome</name>
+    <message>
+        <source>absent</source>
+        <translation>отсутствует</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation>пропущен</translation>
+    </message>
+    <message>
+        <source>erased</source>
+        <translation>стёрт</translation>
+    </message>
+    <message>
+        <source>unanswered</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>kept</source>
+        <translation>оставлен</translation>
+    </message>
+    <message>
+        <source>refused by the scale</source>
+        <translation>отклонён весами</translation>
+    </message>
+    <message>
+        <source>not attempted</source>
+        <translation>не запрашивался</translation>
+    </message>
+    <message>
+        <source>the link to the scale ended</source>
+        <translation>связь с весами прервалась</translation>
+    </message>
+    <message>
+        <source>received %1 bytes</source>
+        <translation>получен, байт: %1</translation>
+    </message>
+    <message>
+        <source>incomplete: %1 blocks, %2 bytes</source>
+        <translation>получен не полностью: блоков %1, байт %2</translation>
+    </message>
+    <message>
+        <source>incomplete: %1 of %2 blocks, %3 bytes</source>
+        <translation>получен не полностью: блоков %1 из %2, байт %3</translation>
+    </message>
+    <message>
+        <source>sent %1 bytes</source>
+        <translation>передан, байт: %1</translation>
+    </message>
+    <message>
+        <source>file %1 failed: %2</source>
+        <translation>файл %1 не передан: %2</translation>
+    </message>
+    <message>
+        <source>file %1 %2</source>
+        <translation>файл %1 %2</translation>
+    </message>
+    <message>
+        <source>, %1 replies failed their CRC</source>
+        <translation>, ответов с неверной контрольной суммой: %1</translation>
+    </message>
+    <message>
+        <source>, not saved: </source>
+        <translation>, не сохранён: </translation>
+    </message>
+    <message>
+        <source>upload</source>
+        <translation>выгрузка:</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <translation>получение:</translation>
+    </message>
+    <message>
+        <source>erase</source>
+        <translation>стирание:</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>весы недоступны</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>выполнено</translation>
+    </message>
+    <message>
+        <source>not saved</source>
+        <translation>не сохранён</translation>
+    </message>
+    <message>
+        <source>not verified</source>
+        <translation>не проверен</translation>
+    </message>
+    <message>
+        <source>not read completely</source>
+        <translation>прочитан не полностью</translation>
+    </message>
+    <message>
+        <source>its copy on disk was replaced or removed</source>
+        <translation>его копия на диске заменена или удалена</translation>
+    </message>
+    <message>
+        <source>a broken reply</source>
+        <translation>испорченный ответ</translation>
+    </message>
+    <message>
+        <source>no reply within %1 ms</source>
+        <translation>нет ответа за %1 мс</translation>
+    </message>
+    <message>
+        <source>a reply that is no block %1</source>
+        <translation>ответ не является блоком %1</translation>
+    </message>
+    <message>
+        <source>the block count changed</source>
+        <translation>изменилось число блоков</translation>
+    </message>
+    <message>
+        <source>an empty block</source>
+        <translation>пустой блок</translation>
+    </message>
+    <message>
+        <source>no end after block 65535</source>
+        <translation>нет конца после блока 65535</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>остановлено</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no serial port COM1 to COM9</source>
+        <translation>&quot;%1&quot; не называет COM-порт от COM1 до COM9</translation>
+    </message>
+    <message>
+        <source>a block was answered with something other than its acknowledgement</source>
+        <translation>на блок пришёл ответ, отличный от подтверждения</translation>
+    </message>
+    <message>
+        <source>no usable reply</source>
+        <translation>нет годного ответа</translation>
+    </message>
+    <message>
+        <source>no reply in time</source>
+        <translation>нет ответа вовремя</translation>
+    </message>
+    <message>
+        <source>the connection could not be made or was closed</source>
+        <translation>соединение не установлено или закрыто</translation>
+    </message>
+    <message>
+        <source>the serial port could not be opened</source>
+        <translation>не удалось открыть COM-порт</translation>
+    </message>
+    <message>
+        <source>replies failed their check</source>
+        <translation>ответы не прошли проверку</translation>
+    </message>
+    <message>
+        <source>a reply for another block</source>
+        <translation>ответ для другого блока</translation>
+    </message>
+    <message>
+        <source>a block was not acknowledged</source>
+        <translation>блок не подтверждён</translation>
+    </message>
+    <message>
+        <source>the scale ended the file early</source>
+        <translation>весы закончили файл раньше</translation>
+    </message>
+    <message>
+        <source>it could not be saved</source>
+        <translation>его не удалось сохранить</translation>
+    </message>
+    <message>
+        <source>its conversion failed</source>
+        <translation>его преобразование не удалось</translation>
+    </message>
+    <message>
+        <source>the file cannot be sent as it is</source>
+        <translation>файл нельзя отправить в таком виде</translation>
+    </message>
+    <message>
+        <source>no scale file has this number</source>
+        <translation>в весах нет файла с таким номером</translation>
+    </message>
+    <message>
+        <source>the scale ended the file after block %1</source>
+        <translation>весы закончили файл после блока %1</translation>
+    </message>
+    <message>
+        <source>the scale closed the connection</source>
+        <translation>весы закрыли соединение</translation>
+    </message>
+</context>
+<context>
+    <name>Run</name>
+    <message>
+        <source>Возможные причины:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>- общие:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Весы не включены.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>- при подключении по COM-порту:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Неисправен интерфейсный кабель COM.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2. COM-порт отключен или отсутствует в системе.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3. COM-порт занят другим приложением.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>- при подключении по Ethernet:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Неисправен интерфейсный кабель Ethernet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2. Настройки сети в весах не соответствуют настройкам сети компьютера.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3. Обмен данными с весами блокирован брандмауэром системы.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Поиск весов...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ни одни весы не найдены</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Найдено весов: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Анализ файлов...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Анализ файлов...OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: file %2: %3 replies failed their CRC</source>
+        <translation>%1: файл %2: ответов с неверной контрольной суммой: %3</translation>
+    </message>
+    <message>
+        <source>Выберите весы и нажмите кнопку &quot;OK&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RunError</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid date and time</source>
+        <translation>&apos;%1&apos; не является правильной датой и временем</translation>
+    </message>
+    <message>
+        <source>line ends are CR only; save the file with CR LF or LF</source>
+        <translation>строки разделены только знаком CR; сохраните файл с CR LF или LF</translation>
+    </message>
+    <message>
+        <source>&apos;&apos;%1&apos;&apos; is not a valid date and time</source>
+        <translation>&apos;&apos;%1&apos;&apos; не является правильной датой и временем</translation>
+    </message>
+    <message>
+        <source>List index out of bounds (%1)</source>
+        <translation>Индекс списка вне границ (%1)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value</source>
+        <translation>&apos;%1&apos; не является правильным числом</translation>
+    </message>
+    <message>
+        <source>Range check error</source>
+        <translation>Ошибка проверки диапазона</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Чтение за концом файла</translation>
+    </message>
+    <message>
+        <source>Integer overflow</source>
+        <translation>Переполнение целого числа</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message>
+        <source>Выгрузка в весы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получение от весов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стирание в весах</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет связи с весами</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ошибка передачи данных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>выполнено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не выполнялось: работа прекращена раньше</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Остановка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>работа остановлена пользователем</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Scales</name>
+    <message>
+        <source>COM%1 is disabled in the [Ports] section of the settings</source>
+        <translation>COM%1 отключён в разделе [Ports] настроек</translation>
+    </message>
+    <message>
+        <source> (the user must be in the group that owns the device, dialout on Debian)</source>
+        <translation> (пользователь должен входить в группу, которой принадлежит устройство, в Debian это dialout)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be set to %2 baud, 8N1: %3</source>
+        <translation>%1: нельзя установить %2 бод, 8N1: %3</translation>
+    </message>
+    <message>
+        <source>no connection within %1 ms</source>
+        <translation>нет соединения за %1 мс</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>в соединении отказано</translation>
+    </message>
+    <message>
+        <source>no such host</source>
+        <translation>такой узел не найден</translation>
+    </message>
+</context>
+<context>
+    <name>Start</name>
+    <message>
+        <source>the working folder &quot;%1&quot; cannot be written; choose another with --dir DIR</source>
+        <translation>в рабочую папку &quot;%1&quot; нельзя записывать; укажите другую: --dir ПАПКА</translation>
+    </message>
+    <message>
+        <source>В рабочую папку «%1» нельзя записывать.
+Укажите другую папку: tarvonix --dir ПАПКА</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the working folder &quot;%1&quot; cannot be written by the user %2; an administrator can add the user to the group %3 (adduser %2 %3; it takes effect at the next login), or choose another folder with --dir DIR</source>
+        <translation>пользователь %2 не может записывать в рабочую папку &quot;%1&quot;; администратор может добавить его в группу %3 (adduser %2 %3; это подействует после нового входа в систему), или укажите другую папку: --dir ПАПКА</translation>
+    </message>
+    <message>
+        <source>Пользователь %2 не может записывать в рабочую папку «%1».
+Администратор может добавить его в группу %3 (adduser %2 %3); это подействует после нового входа в систему.
+Или укажите другую папку: tarvonix --dir ПАПКА</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>its folder &quot;%1&quot; does not exist</source>
+        <translation>его папки &quot;%1&quot; нет</translation>
+    </message>
+    <message>
+        <source>its folder &quot;%1&quot; cannot be written</source>
+        <translation>в его папку &quot;%1&quot; нельзя записывать</translation>
+    </message>
+    <message>
+        <source>the result file &quot;%1&quot; cannot be written: %2</source>
+        <translation>файл результата &quot;%1&quot; нельзя записать: %2</translation>
+    </message>
+    <message>
+        <source>the result file cannot be written: %1</source>
+        <translation>файл результата нельзя записать: %1</translation>
+    </message>
+    <message>
+        <source>the working folder &quot;%1&quot; cannot be written</source>
+        <translation>в рабочую папку &quot;%1&quot; нельзя записывать</translation>
+    </message>
+</context>
+<context>
+    <name>StopSignals</name>
+    <message>
+        <source>stopping: a file being read ends at the next block and is kept as it came, and nothing more is erased. A second signal ends the program at once.</source>
+        <translation>остановка: читаемый файл завершается на следующем блоке и сохраняется, как пришёл, и больше ничего не стирается. Второй сигнал сразу завершает программу.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Загрузка данных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Весы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Задание</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Работа прервана ошибкой</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Задания выполнены не полностью</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Закрыть (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot; не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
