@@ -19,8 +19,8 @@
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
 #include "jobs/Transmit.h"
+#include "link/ScaleSearch.h"
 #include "link/SerialPort.h"
-#include "link/Thread2.h"
 #include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {

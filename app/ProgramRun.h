@@ -9,9 +9,9 @@
 
 #include "app/RunView.h"
 #include "data/Conversions.h"
+#include "data/IniFile.h"
 #include "data/RegionalSettings.h"
 #include "jobs/JobRun.h"
-#include "link/IniFile.h"
 
 namespace tarvonix {
 

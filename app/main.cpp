@@ -19,10 +19,10 @@
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
 #include "app/Language.h"
+#include "app/MainWindow.h"
 #include "app/ProgramRun.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
-#include "app/TForm1.h"
 #include "data/RegionalSettings.h"
 #include "data/WorkingFiles.h"
 

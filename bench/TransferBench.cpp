@@ -18,11 +18,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include "data/IniFile.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
-#include "link/IniFile.h"
 #include "link/SerialLink.h"
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     tcp.Connect(Address);
     QElapsedTimer timer;
     timer.start();
-    const int result = UploadBlocks(run, tcp, WorkingFile::Products, ProductsFile,
-                                    NetworkPace.productSends, true);
+    const int result =
+        UploadBlocks(run, tcp, WorkingFile::Products, ProductsFile, NetworkPace.productSends, true);
     const double upload = blocks / (timer.nsecsElapsed() / 1e9);
     QList<QByteArray> frames;
     for (qint64 b = 0; b < blocks; ++b) {

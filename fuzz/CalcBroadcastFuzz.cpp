@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "FuzzSupport.h"
-#include "link/USock.h"
+#include "link/NetworkInterfaces.h"
 
 using namespace tarvonix;
 

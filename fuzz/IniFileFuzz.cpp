@@ -1,8 +1,8 @@
 // "Tarvonix.ini" of any bytes, read and asked for what the program asks it.
 
 #include "FuzzSupport.h"
+#include "data/IniFile.h"
 #include "data/Numbers.h"
-#include "link/IniFile.h"
 #include "link/SerialPort.h"
 
 using namespace tarvonix;

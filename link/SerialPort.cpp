@@ -1,6 +1,6 @@
 #include "link/SerialPort.h"
 
-#include "link/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -10,8 +10,8 @@
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
+#include "data/IniFile.h"
 #include "data/RunError.h"
-#include "link/IniFile.h"
 
 using namespace tarvonix;
 

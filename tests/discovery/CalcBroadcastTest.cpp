@@ -1,4 +1,4 @@
-#include "link/USock.h"
+#include "link/NetworkInterfaces.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

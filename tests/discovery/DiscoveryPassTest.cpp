@@ -2,10 +2,10 @@
 #include "support/NetworkNamespace.h"
 #include "support/SimProcess.h"
 
-#include "link/IniFile.h"
+#include "data/IniFile.h"
+#include "link/NetworkInterfaces.h"
+#include "link/ScaleSearch.h"
 #include "link/SerialPort.h"
-#include "link/Thread2.h"
-#include "link/USock.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

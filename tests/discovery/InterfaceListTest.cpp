@@ -1,6 +1,6 @@
 #include "support/NetworkNamespace.h"
 
-#include "link/USock.h"
+#include "link/NetworkInterfaces.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "LogLines.h"
 
-#include "link/USock.h"
+#include "link/NetworkInterfaces.h"
 
 #include "support/NetworkNamespace.h"
 

@@ -2,7 +2,7 @@
 #include "support/NetworkNamespace.h"
 #include "support/SimProcess.h"
 
-#include "link/USock.h"
+#include "link/NetworkInterfaces.h"
 
 #include <QDir>
 #include <QFile>

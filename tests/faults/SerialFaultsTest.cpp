@@ -9,7 +9,8 @@
 //   case     operation         fault (k as in the TCP matrix)   expected
 //   Silent   UploadProducts    --silent-after 1 (first block)   block 1 sent 4 times, verdict 2
 //   Drop     DownloadProducts  --drop-after 2 (middle block)    the line keeps quiet: block 1
-//                                                               (1024 bytes) arrived, "не полностью"
+//                                                               (1024 bytes) arrived, "не
+//                                                               полностью"
 //   Refuse   UploadAdditions   --refuse 101:2 (middle record)   no repeat, nothing after: verdict 1
 //   Split    Erase             --split                          pieces 50 ms apart are one reply:
 //                                                               all three kinds erased
@@ -23,7 +24,7 @@
 // its file.
 
 #include "FaultSupport.h"
-#include "link/IniFile.h"
+#include "data/IniFile.h"
 #include "link/SerialPort.h"
 
 using namespace tarvonix;

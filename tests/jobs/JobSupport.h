@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "data/IniFile.h"
 #include "data/ProgressBar.h"
-#include "link/IniFile.h"
-#include "link/SerialPort.h"
 #include "jobs/JobRun.h"
+#include "link/SerialPort.h"
 #include "support/Scale.h"
 
 namespace tarvonix::test {

@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
-#include "link/IniFile.h"
-#include "link/SerialPort.h"
+#include "data/IniFile.h"
 #include "jobs/Receive.h"
 #include "jobs/Transmit.h"
+#include "link/SerialPort.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/IniFile.h"
+#include "data/IniFile.h"
 #include "link/SerialLink.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleCommands.h"

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "link/IniFile.h"
+#include "data/IniFile.h"
 #include "link/SerialPort.h"
 #include "support/SimProcess.h"
 

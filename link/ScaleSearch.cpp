@@ -1,9 +1,9 @@
-#include "link/Thread2.h"
+#include "link/ScaleSearch.h"
 
 #include "data/FileIO.h"
 #include "link/DiscoveryAnswer.h"
+#include "link/NetworkInterfaces.h"
 #include "link/SerialPort.h"
-#include "link/USock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

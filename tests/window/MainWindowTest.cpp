@@ -25,9 +25,9 @@
 #include <functional>
 
 #include "app/JobArguments.h"
+#include "app/MainWindow.h"
 #include "app/ProgramRun.h"
-#include "app/TForm1.h"
-#include "link/Thread2.h"
+#include "link/ScaleSearch.h"
 #include "support/Scale.h"
 
 namespace tarvonix {

@@ -1,4 +1,4 @@
-#include "link/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QFile>
 
