@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
+#include "data/Windows1251.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
 #include "jobs/Transmit.h"
@@ -121,9 +121,8 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::WriteLog(const QString& message) {
     const QString path = QDir(appDir_).filePath(WorkingFile::MainLog);
-    QStringEncoder encoder("windows-1251");
     const QByteArray line =
-        encoder.encode(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message) +
+        ToWindows1251(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + message) +
         "\r\n";
     if (!WriteLogFile(path, line, false))
         ThrowSystemError(errno, path, "cannot be written");

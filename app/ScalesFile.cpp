@@ -1,9 +1,9 @@
 #include "app/ScalesFile.h"
 
 #include <QByteArrayView>
-#include <QStringDecoder>
 
 #include "data/FileIO.h"
+#include "data/Windows1251.h"
 
 namespace tarvonix {
 
@@ -16,8 +16,7 @@ std::optional<QString> ScalesFileAddress(std::string_view line, bool firstLine) 
     if (first == std::string_view::npos)
         return std::nullopt;
     line = line.substr(first, line.find_last_not_of(Blanks) - first + 1);
-    QStringDecoder decoder("windows-1251");
-    return QString(decoder.decode(QByteArrayView(line.data(), qsizetype(line.size()))));
+    return FromWindows1251(QByteArrayView(line.data(), qsizetype(line.size())));
 }
 
 QStringList ReadScalesFile(const QString& path) {

@@ -1,6 +1,5 @@
 #include "data/DateTimeFormat.h"
-
-#include <QStringEncoder>
+#include "data/Windows1251.h"
 
 namespace tarvonix {
 namespace {
@@ -93,10 +92,9 @@ bool DateTimeFormat::IsNumericTimeFormat(const QString& format) {
 }
 
 std::vector<DateTimeFormat::Token> DateTimeFormat::Compile(const QString& format, bool* hasAmPm) {
-    QStringEncoder encoder("windows-1251");
     std::vector<Token> tokens;
     auto literal = [&](const QString& text) {
-        const QByteArray bytes = encoder.encode(text);
+        const QByteArray bytes = ToWindows1251(text);
         if (!tokens.empty() && tokens.back().kind == Kind::Literal)
             tokens.back().literal.append(bytes.constData(), size_t(bytes.size()));
         else

@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstring>
 
 #include "data/Conversions.h"
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
+#include "data/Windows1251.h"
 #include "data/WorkingFiles.h"
 
 namespace tarvonix {
@@ -15,9 +15,8 @@ namespace {
 namespace R = ProductRecord;
 
 // A field of the CSV file as the user reads it.
-QString FromWindows1251(std::string_view field) {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(QByteArrayView(field.data(), qsizetype(field.size())));
+QString FieldText(std::string_view field) {
+    return FromWindows1251(QByteArrayView(field.data(), qsizetype(field.size())));
 }
 
 // The first byte is the remainder by 256 with the sign of the value, which must be a byte; the
@@ -162,7 +161,7 @@ size_t Conversions::EncodeProductRow() {
             QByteArray("'") + QByteArray(priceReplaced.data(), qsizetype(priceReplaced.size())) +
                 "' is not a valid floating point value",
             QCoreApplication::translate("RunError", "'%1' is not a valid floating point value")
-                .arg(FromWindows1251(priceReplaced)));
+                .arg(FieldText(priceReplaced)));
     WriteLittleEndian(b + R::Price, *priceValue, 4);
 
     WriteLittleEndian(b + R::Tare, ParseInt32(Field(6)).value_or(0), 4);
@@ -178,7 +177,7 @@ size_t Conversions::EncodeProductRow() {
                 QByteArray("'") + QByteArray(bestBefore.data(), qsizetype(bestBefore.size())) +
                     "' is not a valid date and time",
                 QCoreApplication::translate("RunError", "'%1' is not a valid date and time")
-                    .arg(FromWindows1251(bestBefore)));
+                    .arg(FieldText(bestBefore)));
         b[R::BestBefore + 0] = uint8_t(date->year % 100);
         b[R::BestBefore + 1] = uint8_t(date->month);
         b[R::BestBefore + 2] = uint8_t(date->day);

@@ -3,10 +3,10 @@
 #include <langinfo.h>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <climits>
 
 #include "data/DateTimeFormat.h"
+#include "data/Windows1251.h"
 
 namespace tarvonix {
 
@@ -14,8 +14,7 @@ RegionalSettings SystemRegionalSettings() {
     RegionalSettings settings;
     const QLocale locale = QLocale::system();
 
-    QStringEncoder encoder("windows-1251");
-    const QByteArray separator = encoder.encode(locale.decimalPoint());
+    const QByteArray separator = ToWindows1251(locale.decimalPoint());
     settings.decimalSeparator = separator.size() == 1 ? separator[0] : '.';
 
     // FRAC_DIGITS is CHAR_MAX where the locale does not set it.

@@ -1,16 +1,14 @@
 #include "data/RunError.h"
+#include "data/Windows1251.h"
 
 #include <QCoreApplication>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace tarvonix {
 
 namespace {
 
 QString Decoded(const char* text) {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(QByteArrayView(text));
+    return FromWindows1251(QByteArrayView(text));
 }
 
 }  // namespace
@@ -20,8 +18,7 @@ RunError::RunError(const QByteArray& text)
       shown_(QCoreApplication::translate("RunError", Decoded(what()).toUtf8().constData())) {}
 
 RunError RunError::FromText(const Wording& text) {
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Default);
-    return RunError(QByteArray(encoder.encode(text.Logged())), text.Shown());
+    return RunError(ToWindows1251(text.Logged()), text.Shown());
 }
 
 Wording RunError::Words() const {

@@ -1,6 +1,7 @@
 #include "link/ScaleSearch.h"
 
 #include "data/FileIO.h"
+#include "data/Windows1251.h"
 #include "link/DiscoveryAnswer.h"
 #include "link/NetworkInterfaces.h"
 #include "link/SerialPort.h"
@@ -11,7 +12,6 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QScopeGuard>
-#include <QStringEncoder>
 #include <QTime>
 #include <QUdpSocket>
 
@@ -86,12 +86,11 @@ void AppendThreadLog(const QList<ThreadLogLine>& lines) {
     const QString path = ThreadState().logPath;
     if (path.isEmpty() || lines.isEmpty())
         return;
-    QStringEncoder encoder("windows-1251");
     QString text;
     for (const ThreadLogLine& line : lines)
         text +=
             line.time.toString(QStringLiteral("hh:mm:ss ")) + line.message + QStringLiteral("\r\n");
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = ToWindows1251(text);
     WriteLogFile(path, bytes, false);
 }
 

@@ -1,12 +1,12 @@
 #include "LogLines.h"
 
+#include "data/Windows1251.h"
 #include "link/NetworkInterfaces.h"
 
 #include "support/NetworkNamespace.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -27,11 +27,10 @@ QStringList ReadLogMessages(const QString& path, QStringList* stamps) {
     lines.removeLast();
     const QRegularExpression stamp(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d $"));
     QStringList messages;
-    QStringDecoder decoder("windows-1251");
     for (const QByteArray& line : lines) {
         EXPECT_TRUE(line.endsWith('\r')) << line.constData();
         EXPECT_TRUE(stamp.match(QString::fromLatin1(line.left(9))).hasMatch()) << line.constData();
-        messages.append(decoder.decode(line.mid(9).chopped(1)));
+        messages.append(FromWindows1251(line.mid(9).chopped(1)));
         if (stamps)
             stamps->append(QString::fromLatin1(line.left(8)));
     }
