@@ -3,23 +3,12 @@
 #include <QCoreApplication>
 
 #include "app/ProgramRun.h"
+#include "jobs/ScaleSession.h"
 
 namespace tarvonix {
 
-QString JobName(ScaleOutcome::Job job) {
-    switch (job) {
-        case ScaleOutcome::Job::Upload:
-            return QCoreApplication::translate("RunSummary", "Выгрузка в весы");
-        case ScaleOutcome::Job::Download:
-            return QCoreApplication::translate("RunSummary", "Получение от весов");
-        case ScaleOutcome::Job::Erase:
-            return QCoreApplication::translate("RunSummary", "Стирание в весах");
-    }
-    return {};
-}
-
 SummaryLine SummaryLineOf(const ScaleOutcome& outcome) {
-    SummaryLine line{outcome.item, JobName(outcome.job), {}, outcome.Shortfall()};
+    SummaryLine line{outcome.item, JobState(outcome.job), {}, outcome.Shortfall()};
     if (!outcome.reached) {
         line.result = QCoreApplication::translate("RunSummary", "нет связи с весами");
         if (!outcome.error.isEmpty())
@@ -65,7 +54,7 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
                 lines << SummaryLineOf(jobs.outcomes[found]);
             } else {
                 // a stop or an error ended the job before this scale's turn
-                lines << SummaryLine{scale.item, JobName(job),
+                lines << SummaryLine{scale.item, JobState(job),
                                      QCoreApplication::translate(
                                          "RunSummary", "не выполнялось: работа прекращена раньше"),
                                      true};

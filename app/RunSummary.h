@@ -18,8 +18,6 @@ struct SummaryLine {
     bool shortfall = false;
 };
 
-// The job's name as the window's summary gives it.
-QString JobName(ScaleOutcome::Job job);
 // One scale's outcome of one job.
 SummaryLine SummaryLineOf(const ScaleOutcome& outcome);
 // Every outcome of the run in job and list order, with a line for each ticked scale a job did

@@ -672,18 +672,6 @@ A second signal ends the program at once.
 <context>
     <name>RunSummary</name>
     <message>
-        <source>Выгрузка в весы</source>
-        <translation>Upload to the scales</translation>
-    </message>
-    <message>
-        <source>Получение от весов</source>
-        <translation>Reception from the scales</translation>
-    </message>
-    <message>
-        <source>Стирание в весах</source>
-        <translation>Erase in the scales</translation>
-    </message>
-    <message>
         <source>нет связи с весами</source>
         <translation>no connection to the scales</translation>
     </message>

@@ -740,18 +740,6 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
 <context>
     <name>RunSummary</name>
     <message>
-        <source>Выгрузка в весы</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Получение от весов</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Стирание в весах</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>нет связи с весами</source>
         <translation type="unfinished"></translation>
     </message>

@@ -223,8 +223,9 @@ TEST(FolderLock, AFreshEmptyLockIsWaitedFor) {
     std::thread writer([&] {
         QThread::msleep(300);
         QFile file(LockPath(filled));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(live);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+            file.write(live) != live.size() || !file.flush())
+            ADD_FAILURE() << "the live lock could not be written";
     });
     FolderLock first(filled.path());
     EXPECT_FALSE(first.Take());
