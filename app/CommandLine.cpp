@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 
-#include <fcntl.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstring>
 
+#include "app/System.h"
 #include "data/Numbers.h"
 
 namespace tarvonix {
@@ -146,10 +146,7 @@ QString FolderPathOf(const QByteArray& bytes) {
     if (QFile::encodeName(decoded) == bytes)
         return decoded;
     // Decoding would put U+FFFD for the bytes that are no character: another name, or none.
-    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    return System::FolderReachedBy(bytes);
 }
 
 QString ShownName(const QByteArray& bytes) {

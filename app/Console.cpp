@@ -1,15 +1,15 @@
 #include "app/Console.h"
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "app/ProgramRun.h"
+#include "app/System.h"
 #include "app/StopSignals.h"
 #include "data/RunError.h"
 
@@ -25,7 +25,7 @@ void PrintLine(std::FILE* stream, const QString& text) {
 // A progress line on standard error, only where someone watches it.
 class ConsoleBar : public ProgressBar {
 public:
-    ConsoleBar() : tty_(isatty(fileno(stderr))) {}
+    ConsoleBar() : tty_(System::IsTerminal(stderr)) {}
 
     void SetVisible(bool visible) override { visible_ = visible; }
     void SetTotalParts(qint64 total) override {
@@ -123,10 +123,20 @@ private:
 // Asks on the terminal which scales to serve: their numbers, separated by blanks or commas. An
 // answer that names anything but listed scales is asked again, since serving a scale nobody
 // chose may erase it. Nothing (an empty answer, "q" or the end of input) when the user cancels.
+// A line of `stream`, its break included; false at the end of input, or when a read fails.
+bool ReadLine(std::FILE* stream, std::string& line) {
+    line.clear();
+    char piece[256];
+    while (std::fgets(piece, sizeof piece, stream)) {
+        line += piece;
+        if (line.back() == '\n')
+            return true;
+    }
+    return !line.empty() && !std::ferror(stream);
+}
+
 std::optional<QList<bool>> AskForScales(qsizetype count) {
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const auto freeBuffer = qScopeGuard([&] { std::free(buffer); });
+    std::string answer;
     for (;;) {
         std::fputs(
             QCoreApplication::translate(
@@ -136,11 +146,11 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
             stdout);
         std::fflush(stdout);
         // A stop signal cancels the question like the end of input.
-        if (!StopSignals::WaitForInput(fileno(stdin)) || getline(&buffer, &capacity, stdin) < 0)
+        if (!StopSignals::WaitForInput(fileno(stdin)) || !ReadLine(stdin, answer))
             return std::nullopt;
         static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
         const QStringList words =
-            QString::fromLocal8Bit(buffer).split(separators, Qt::SkipEmptyParts);
+            QString::fromLocal8Bit(answer).split(separators, Qt::SkipEmptyParts);
         if (words.isEmpty() ||
             (words.size() == 1 && words[0].compare(QLatin1String("q"), Qt::CaseInsensitive) == 0))
             return std::nullopt;
@@ -192,7 +202,7 @@ int RunConsole(const QString& appDir,
 
     if (handle([&] { run.Start(); }) && handle([&] { run.FindScales(); })) {
         if (run.WaitingForChoice()) {
-            if (isatty(fileno(stdin))) {
+            if (System::IsTerminal(stdin)) {
                 if (const auto chosen = AskForScales(run.Scales().size())) {
                     view.SetTicks(*chosen);
                     handle([&] { run.ServeTicked(); });

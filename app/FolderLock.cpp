@@ -1,12 +1,5 @@
 #include "app/FolderLock.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,115 +7,14 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
-#include <cstring>
 #include <limits>
+
+#include "app/LockFileAccess.h"
 
 namespace tarvonix {
 namespace {
 
-// A lock file as QLockFile writes it is a few lines; more than this is not one.
-constexpr qsizetype MaxLockBytes = 64 * 1024;
-// QLockFile creates the file empty and writes it right after: an empty one this young may be
-// one being written. One left by a power cut is older than the restart that followed.
-constexpr time_t FreshSeconds = 5;
-
-QString SystemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Closes a descriptor on every way out.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
-// Opens the lock file without following a link, nor waiting on a FIFO in its place.
-int OpenLock(const QByteArray& path) {
-    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-}
-
-// Up to MaxLockBytes + 1 bytes of `fd` from its start; false, with errno, when a read fails.
-bool ReadAll(int fd, QByteArray& bytes) {
-    bytes.clear();
-    char buffer[4096];
-    while (bytes.size() <= MaxLockBytes) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(bytes.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, qsizetype(n));
-    }
-    return true;
-}
-
-struct Seen {
-    enum State { Absent, Bytes, Unusable } state = Absent;
-    QByteArray bytes;
-    QString why;  // Unusable: what is wrong with it
-};
-
-Seen ReadLock(const QByteArray& path) {
-    Seen seen;
-    const Descriptor file(OpenLock(path));
-    struct stat status {};
-    if (file.fd < 0) {
-        if (errno == ENOENT)
-            return seen;
-        seen.state = Seen::Unusable;
-        seen.why = errno == ELOOP
-                       ? QCoreApplication::translate("FolderLock", "it is a symbolic link")
-                       : SystemError(errno);
-        return seen;
-    }
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        seen.state = Seen::Unusable;
-        seen.why = QCoreApplication::translate("FolderLock", "it is not a regular file");
-        return seen;
-    }
-    if (!ReadAll(file.fd, seen.bytes)) {
-        seen.state = Seen::Unusable;
-        seen.why = SystemError(errno);
-        return seen;
-    }
-    seen.state = Seen::Bytes;
-    return seen;
-}
-
-// The name of the program that runs as `pid`; empty when it cannot be read (the process is gone,
-// or belongs to another user or namespace).
-QString ProgramOf(qint64 pid) {
-    char target[4096];
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-    if (n <= 0)
-        return {};
-    QByteArray path(target, qsizetype(n));
-    if (path.endsWith(" (deleted)"))  // replaced while it runs, as by an upgrade
-        path.chop(10);
-    return QFileInfo(QFile::decodeName(path)).fileName();
-}
-
-// A process that has ended, its exit status not yet taken by its parent: its number still
-// answers kill(), but its files, its lock included, are closed.
-bool Ended(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.read(4096);
-    const qsizetype name = line.lastIndexOf(')');  // the name may hold anything, ")" too
-    const QByteArray state = name < 0 ? QByteArray() : line.mid(name + 1).trimmed().left(1);
-    return state == "Z" || state == "X";
-}
+using namespace LockFileAccess;
 
 // What a lock file's content says of it.
 struct Judgement {
@@ -145,7 +37,7 @@ Judgement Judge(const QByteArray& bytes) {
     bool number = false;
     const qint64 pid = lines[0].toLongLong(&number);
     // A content cut before the end of its first line is not one to trust either.
-    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || lines.size() < 2) {
+    if (!number || pid <= 0 || pid > std::numeric_limits<qint32>::max() || lines.size() < 2) {
         judgement.stale = true;
         judgement.what = QStringLiteral("unreadable");
         return judgement;
@@ -181,7 +73,7 @@ Judgement Judge(const QByteArray& bytes) {
         judgement.what = dead + QStringLiteral(" (from before a restart)");
         return judgement;
     }
-    if ((::kill(pid_t(pid), 0) != 0 && errno == ESRCH) || Ended(pid)) {
+    if (ProcessEnded(pid)) {
         judgement.stale = true;
         judgement.what = dead;
         return judgement;
@@ -193,46 +85,6 @@ Judgement Judge(const QByteArray& bytes) {
         judgement.what = dead + QStringLiteral(" (its number is now %1's)").arg(running);
     }
     return judgement;
-}
-
-enum class Removal { Removed, Held, Changed, Fresh, Failed };
-
-// Removes the lock file only while it is the very file that was judged, with the content that
-// was judged, and no process holds it: a live QLockFile keeps an exclusive flock on its file
-// from the moment it is made, and every remover (QLockFile's own included) takes that flock
-// before it unlinks.
-Removal RemoveIfUnchanged(const QByteArray& path, const QByteArray& judged, int* error) {
-    const Descriptor file(OpenLock(path));
-    if (file.fd < 0) {
-        *error = errno;
-        return errno == ENOENT ? Removal::Changed : Removal::Failed;
-    }
-    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
-        *error = errno;
-        return errno == EWOULDBLOCK ? Removal::Held : Removal::Failed;
-    }
-    struct stat opened {};
-    QByteArray now;
-    if (::fstat(file.fd, &opened) != 0 || !ReadAll(file.fd, now)) {
-        *error = errno;
-        return Removal::Failed;
-    }
-    if (now != judged)
-        return Removal::Changed;
-    if (now.isEmpty()) {
-        const time_t age = ::time(nullptr) - opened.st_mtim.tv_sec;
-        if (age < FreshSeconds && age > -FreshSeconds)
-            return Removal::Fresh;
-    }
-    struct stat named {};
-    if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev ||
-        named.st_ino != opened.st_ino)
-        return Removal::Changed;  // removed, and maybe made anew, since it was opened
-    if (::unlink(path.constData()) != 0) {
-        *error = errno;
-        return errno == ENOENT ? Removal::Changed : Removal::Failed;
-    }
-    return Removal::Removed;
 }
 
 }  // namespace
@@ -247,7 +99,6 @@ FolderLock::FolderLock(const QString& folder, const QString& shown)
 }
 
 bool FolderLock::Take() {
-    const QByteArray path = QFile::encodeName(path_);
     const QString shownPath = QDir(folder_).filePath(QLatin1String(FolderLockName));
     const auto cannot = [this, &shownPath](const QString& why) {
         refusal_ = QCoreApplication::translate(
@@ -269,7 +120,7 @@ bool FolderLock::Take() {
     int heldTurns = 0;
     for (;;) {
         QString holder = QCoreApplication::translate("FolderLock", "an unknown process");
-        const Seen seen = ReadLock(path);
+        const Seen seen = Read(path_);
         if (seen.state == Seen::Unusable)
             return cannot(seen.why);
         if (seen.state == Seen::Bytes) {
@@ -287,13 +138,13 @@ bool FolderLock::Take() {
             }
             if (!judgement.stale)
                 return inUse(holder);
-            int error = 0;
-            switch (RemoveIfUnchanged(path, seen.bytes, &error)) {
+            QString why;
+            switch (RemoveIfUnchanged(path_, seen.bytes, &why)) {
                 case Removal::Removed:
                     takenOver_ = QStringLiteral("Stale Lock Taken Over: ") + judgement.what;
                     break;
                 case Removal::Failed:
-                    return cannot(SystemError(error));
+                    return cannot(why);
                 case Removal::Held:
                     if (++heldTurns > 20 || deadline.hasExpired())
                         return inUse(holder);

@@ -1,9 +1,5 @@
 // The program's entry: reads the command line, picks the window or the console, and runs.
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +19,7 @@
 #include "app/ProgramRun.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
+#include "app/System.h"
 #include "data/RegionalSettings.h"
 #include "data/WorkingFiles.h"
 
@@ -32,7 +29,7 @@ namespace {
 
 bool DisplayAvailable(const CommandLine& line) {
     return line.platformChosen || qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
-           qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+           System::DisplayAvailable();
 }
 
 // The folder of the executable with its links resolved, or the one --dir names.
@@ -47,8 +44,7 @@ QString WorkingFolder(const CommandLine& line) {
     }
     if (!line.dir.isEmpty())
         return QFileInfo(line.dir).absoluteFilePath();
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
-        .absolutePath();
+    return System::ExecutableFolder();
 }
 
 // Says why the run does not start: on standard error, and in a message box for the window, since
@@ -77,20 +73,11 @@ int RefuseFile(const QString& message,
     return ExitError;
 }
 
-// The group that may write the folder, or nothing when its group may not.
-QString WritingGroup(const QString& folder) {
-    struct stat info {};
-    if (stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IWGRP))
-        return {};
-    const group* entry = getgrgid(info.st_gid);
-    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
-}
-
 // Names who can help: an administrator, when the folder's group may write it (the installed
 // folder's group is tarvonix), or the user, with a folder of their own. The window speaks to a
 // shop's staff, so in plainer words. `path` reaches the folder, `folder` names it in the messages.
 int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
-    const QString writers = WritingGroup(path);
+    const QString writers = System::WritingGroup(path);
     if (writers.isEmpty()) {
         return Refuse(QCoreApplication::translate("Start",
                                                   "the working folder \"%1\" cannot be written; "
@@ -102,9 +89,7 @@ int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
                           .arg(folder),
                       window);
     }
-    const passwd* account = getpwuid(geteuid());
-    const QString user =
-        account ? QString::fromLocal8Bit(account->pw_name) : QString::number(geteuid());
+    const QString user = System::UserName();
     return Refuse(
         QCoreApplication::translate(
             "Start",
@@ -122,15 +107,6 @@ int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
         window);
 }
 
-// In a folder shared through its group (set-group-ID, as the package makes /opt/tarvonix) what a
-// run makes stays writable for the group, since the next run may be another user's and rewrites
-// the logs in place.
-void ShareNewFilesWithGroup(const QString& folder) {
-    struct stat info {};
-    if (stat(QFile::encodeName(folder).constData(), &info) == 0 && (info.st_mode & S_ISGID))
-        umask(umask(0) & ~S_IRWXG);
-}
-
 // Why the result file cannot be written where `path` says; empty when it can (or none is asked).
 QString ReportPlaceError(const QString& path) {
     if (path.isEmpty())
@@ -143,7 +119,7 @@ QString ReportPlaceError(const QString& path) {
     else if (!folder.isDir())
         why = QCoreApplication::translate("Start", "its folder \"%1\" does not exist")
                   .arg(folder.filePath());
-    else if (access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+    else if (!System::CanWriteIn(folder.filePath()))
         why = QCoreApplication::translate("Start", "its folder \"%1\" cannot be written")
                   .arg(folder.filePath());
     return why.isEmpty() ? QString()
@@ -226,6 +202,7 @@ int main(int argc, char** argv) {
         return ExitDone;
     }
 
+    System::PrepareConsole();
     StopSignals::Install();
     const RegionalSettings settings = SystemRegionalSettings();
     const auto refused = [&](const QString& message, int code) {
@@ -254,12 +231,12 @@ int main(int argc, char** argv) {
                               ? QFileInfo(folder).absoluteFilePath()
                               : QDir::current().absoluteFilePath(ShownName(line.dirBytes));
     ending.SetFolder(shown);
-    if (!QFileInfo(folder).isDir() || access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    if (!QFileInfo(folder).isDir() || !System::CanWriteIn(folder))
         return refused(
             QCoreApplication::translate("Start", "the working folder \"%1\" cannot be written")
                 .arg(shown),
             RefuseNotWritable(folder, shown, window));
-    ShareNewFilesWithGroup(folder);
+    System::ShareNewFilesWithGroup(folder);
     FolderLock lock(folder, shown);
     if (!lock.Take())
         return refused(lock.Refusal(), Refuse(lock.Refusal(), window));

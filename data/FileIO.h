@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "data/Wording.h"
+
 namespace tarvonix {
+
+// The system's reason for the error `error` (an errno value): the logs keep it in English, whatever
+// the locale; the user reads it in theirs.
+Wording SystemReason(int error);
 
 // The platform's error for a file that cannot be opened, as the user is shown it: a FileError.
 [[noreturn]] void ThrowFileError(const QFile& file);

@@ -7,7 +7,11 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <termios.h>
+#endif
 
 #include <array>
 #include <memory>
@@ -15,6 +19,16 @@
 
 namespace tarvonix {
 namespace {
+
+// Waits until the last byte written has left the transmitter.
+void DrainOutput(QSerialPort* port) {
+#ifdef _WIN32
+    // On a serial handle FlushFileBuffers returns once the driver has sent everything.
+    ::FlushFileBuffers(port->handle());
+#else
+    ::tcdrain(port->handle());
+#endif
+}
 
 constexpr int ReadTotalMs = 1000;
 constexpr int ReadGapMs = 100;
@@ -141,7 +155,7 @@ qint64 WriteTo(QSerialPort* port, QByteArrayView data) {
         }
     }
     // RTS drops only once the last byte has left the transmitter.
-    tcdrain(port->handle());
+    DrainOutput(port);
     SetModemLine(port, &QSerialPort::setRequestToSend, false);
     return written;
 }
@@ -258,7 +272,11 @@ QString PortDevice(int number) {
     const std::optional<QString>& mapped = State().mappedDevices[number - 1];
     if (mapped)
         return *mapped;
+#ifdef _WIN32
+    return QStringLiteral("COM%1").arg(number);
+#else
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
 }
 
 void LoadPortMap(const IniFile& settings) {

@@ -68,7 +68,8 @@ private:
     Wording openError_;
 };
 
-// The device that "COMn" opens: /dev/ttyS(n-1) unless [Ports] COMn of the settings maps it.
+// The device that "COMn" opens: /dev/ttyS(n-1), on Windows the port COMn itself, unless [Ports]
+// COMn of the settings maps it.
 // Empty when the name is disabled (an empty value) or n is outside 1..9.
 QString PortDevice(int number);
 // Takes the [Ports] map from the settings; names not in it open their default device.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+
+// What the start of a run and the console need of the system, once per system (SystemPosix.cpp,
+// SystemWindows.cpp).
+namespace tarvonix::System {
+
+// Whether a window can be shown without being told where: a display on Linux; always on Windows.
+bool DisplayAvailable();
+// The folder of the running executable, its links resolved.
+QString ExecutableFolder();
+// Whether the user may make and replace files in `folder`.
+bool CanWriteIn(const QString& folder);
+// The group whose members may write `folder`, when its group may; empty when none can be named
+// (and on Windows, where access is not given through one group).
+QString WritingGroup(const QString& folder);
+// The name of the user the program runs as.
+QString UserName();
+// In a folder shared through its group, what a run makes stays writable for the group.
+void ShareNewFilesWithGroup(const QString& folder);
+// A path that reaches the folder named by `bytes` that are no name in the system's encoding;
+// empty when there is none.
+QString FolderReachedBy(const QByteArray& bytes);
+// Whether `stream` is a terminal (or a console) rather than a file or a pipe.
+bool IsTerminal(std::FILE* stream);
+// Makes the console show what the program prints, UTF-8 text.
+void PrepareConsole();
+
+}  // namespace tarvonix::System

@@ -1,0 +1,61 @@
+#include "app/System.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarvonix::System {
+
+bool DisplayAvailable() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+QString ExecutableFolder() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+        .absolutePath();
+}
+
+bool CanWriteIn(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString WritingGroup(const QString& folder) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IWGRP))
+        return {};
+    const group* entry = ::getgrgid(info.st_gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
+}
+
+QString UserName() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
+}
+
+// Set-group-ID, as the package makes /opt/tarvonix: the next run may be another user's and
+// rewrites the logs in place.
+void ShareNewFilesWithGroup(const QString& folder) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && (info.st_mode & S_ISGID))
+        ::umask(::umask(0) & ~S_IRWXG);
+}
+
+// The folder opened by its bytes, reached through the process's descriptor of it.
+QString FolderReachedBy(const QByteArray& bytes) {
+    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream));
+}
+
+void PrepareConsole() {}
+
+}  // namespace tarvonix::System
