@@ -8,14 +8,16 @@
 
 namespace tarvonix {
 
-// Turns SIGINT and SIGTERM into a call on the event loop (through a pipe the handler writes
-// to), so the simulator ends by its normal path and removes what it made.
+// Turns SIGINT and SIGTERM (on Windows the console's stop events) into a call on the event loop,
+// so the simulator ends by its normal path and removes what it made.
 class SignalWatcher : public QObject {
 public:
     explicit SignalWatcher(std::function<void()> onSignal, QObject* parent = nullptr);
     ~SignalWatcher() override;
 
     bool Install();
+    // Calls the handler given at construction (from the event loop).
+    void Notify();
 
 private:
     std::function<void()> onSignal_;

@@ -20,6 +20,10 @@
 #include <memory>
 #include <random>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using namespace tarvonix;
 
@@ -49,7 +53,13 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
+#ifdef _WIN32
+    // "ready" and the help read the same as on Linux: no CR added before each LF.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+#else
+    // A peer gone mid-write is its connection's end, not the simulator's.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     ParsedSimOptions parsed = ParseSimOptions(app.arguments());
     if (parsed.help) {

@@ -36,13 +36,17 @@ bool SignalWatcher::Install() {
         char bytes[16];
         while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        onSignal_();
+        Notify();
     });
     struct sigaction action {};
     action.sa_handler = WriteToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void SignalWatcher::Notify() {
+    onSignal_();
 }
 
 }  // namespace tarvonix
