@@ -34,9 +34,12 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" InstallLocation
 ShowInstDetails show
 ShowUninstDetails show
 
-; A version such as 1.2.3 becomes the file version 1.2.3.0; any other form goes without one.
+; A version such as 1.2.3 (or 1.2.3-rc1, 1.2.3+git5) becomes the file version 1.2.3.0, which
+; Windows wants as four numbers; a version of fewer parts goes without one.
 !searchparse /noerrors "${VERSION}." "" VERSION_MAJOR "." VERSION_MINOR "." VERSION_PATCH "."
-!ifdef VERSION_MAJOR & VERSION_MINOR & VERSION_PATCH
+!searchparse /noerrors "${VERSION_PATCH}-" "" VERSION_PATCH "-"
+!searchparse /noerrors "${VERSION_PATCH}+" "" VERSION_PATCH "+"
+!if "${VERSION_PATCH}" != ""
   VIProductVersion "${VERSION_MAJOR}.${VERSION_MINOR}.${VERSION_PATCH}.0"
   VIFileVersion "${VERSION_MAJOR}.${VERSION_MINOR}.${VERSION_PATCH}.0"
   VIAddVersionKey /LANG=0 ProductName "${PRODUCT}"
