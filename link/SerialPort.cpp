@@ -188,7 +188,14 @@ int ReadFrom(QSerialPort* port, QByteArray& data) {
 
 void DiscardFrom(QSerialPort* port) {
     if (port) {
+#ifdef _WIN32
+        // What has come is taken and dropped: purging the driver's queue aborts the read Qt
+        // keeps pending, and under Wine no reply was read again after it.
+        port->waitForReadyRead(0);
+        port->readAll();
+#else
         port->clear(QSerialPort::Input);
+#endif
         port->clearError();
     }
 }
