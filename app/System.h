@@ -28,5 +28,8 @@ QString FolderReachedBy(const QByteArray& bytes);
 bool IsTerminal(std::FILE* stream);
 // Makes the console show what the program prints, UTF-8 text.
 void PrepareConsole();
+// For the window: a console that was made only for this program (it was started from the
+// desktop, not from a command line) is closed.
+void CloseOwnConsole();
 
 }  // namespace tarvonix::System

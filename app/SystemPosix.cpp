@@ -58,4 +58,6 @@ bool IsTerminal(std::FILE* stream) {
 
 void PrepareConsole() {}
 
+void CloseOwnConsole() {}
+
 }  // namespace tarvonix::System

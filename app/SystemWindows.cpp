@@ -52,4 +52,13 @@ void PrepareConsole() {
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+// The program is a console program, so that a command line or a back-office program reads what
+// it prints; started from the Start menu, Windows gives it a console of its own, which only it
+// uses.
+void CloseOwnConsole() {
+    DWORD processes[2];
+    if (::GetConsoleProcessList(processes, 2) == 1)
+        ::FreeConsole();
+}
+
 }  // namespace tarvonix::System

@@ -176,9 +176,10 @@ int main(int argc, char** argv) {
     std::vector<char*> toolkitArguments(argv, argv + argc + 1);
     int toolkitCount = argc;
     std::unique_ptr<QCoreApplication> app;
-    if (window)
+    if (window) {
+        System::CloseOwnConsole();
         app = std::make_unique<QApplication>(toolkitCount, toolkitArguments.data());
-    else {
+    } else {
         // The console integrates with no GLib loop, and Qt's own dispatcher wakes no thread each
         // time a socket's notifier is switched on and off: a frame costs fewer system calls.
         if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))

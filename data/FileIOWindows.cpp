@@ -184,9 +184,11 @@ void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
 
 bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
     const std::wstring name = NativeName(path);
-    const auto open = [&name](DWORD disposition) {
-        // FILE_APPEND_DATA only: every write goes to the end, whoever else appends.
-        return ::CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA | SYNCHRONIZE,
+    // Appending with FILE_APPEND_DATA alone: every write goes to the end, whoever else appends.
+    // Emptying needs the right to write anywhere.
+    const DWORD access = truncate ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
+    const auto open = [&name, access](DWORD disposition) {
+        return ::CreateFileW(name.c_str(), access,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr);
@@ -203,7 +205,7 @@ bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
                            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     if (!regular) {
         ::CloseHandle(file);
-        // A link in the log's place goes, never what it points to; a folder is an error.
+        // A link in the log's place goes, never what it points to; anything else is an error.
         if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
             !RemoveNative(path)) {
             errno = EISDIR;
@@ -215,12 +217,7 @@ bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
             return false;
         }
     }
-    bool written = true;
-    if (truncate) {
-        LARGE_INTEGER start {};
-        written = ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
-    }
-    ::SetFilePointerEx(file, LARGE_INTEGER {}, nullptr, FILE_END);
+    bool written = !truncate || ::SetEndOfFile(file);  // the handle starts at offset 0
     const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (written && left > 0) {
