@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <iterator>
 #include <latch>
 #include <map>
 #include <memory>
@@ -69,8 +70,9 @@ QByteArray Joined(const QList<QByteArray>& lines) {
 std::map<qint64, HANDLE> unreaped;
 
 qint64 DeadPid(bool reaped = true) {
-    std::wstring command =
-        L"\"" + QCoreApplication::applicationFilePath().toStdWString() + L"\" --gtest_filter=-*";
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    std::wstring command = L"\"" + std::wstring(self, length) + L"\" --gtest_filter=-*";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

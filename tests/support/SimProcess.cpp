@@ -23,17 +23,15 @@ QString SimPath() {
 }
 
 #ifdef _WIN32
-// Windows sends a console's stop event only to the processes attached to that console, so the
-// simulator gets a hidden console of its own, and Stop attaches to it for the moment it sends
-// Ctrl-C there. One at a time: a process has one console.
+// Windows sends a console's stop event to every process attached to that console, so the
+// simulator gets a console of its own, without a window (which would also need a desktop), and
+// Stop attaches to it for the moment it sends Ctrl-C there. One at a time: a process has one
+// console.
 std::mutex consoleMutex;
 
 void GiveOwnConsole(QProcess& process) {
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-        arguments->flags &= ~DWORD(CREATE_NO_WINDOW);
-        arguments->flags |= CREATE_NEW_CONSOLE;
-        arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        arguments->startupInfo->wShowWindow = SW_HIDE;
+        arguments->flags |= CREATE_NO_WINDOW;
     });
 }
 
