@@ -20,8 +20,24 @@ QStringList Entries(const QString& folder) {
 
 QString WorkingFilePath(const QString& folder, const QString& name) {
     const QDir dir(folder);
+#ifdef _WIN32
+    // Any spelling of a name opens the file there: the one on the disk is the name, so that a
+    // file replaced keeps it.
+    if (QFile::exists(dir.filePath(name))) {
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries.contains(name))
+            return dir.filePath(name);
+        for (const QString& entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+        }
+        return dir.filePath(name);
+    }
+#else
     if (QFile::exists(dir.filePath(name)))
         return dir.filePath(name);
+#endif
     for (const QString& entry : Entries(folder)) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
