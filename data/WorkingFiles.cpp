@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "data/FileIO.h"
@@ -77,10 +75,9 @@ bool RenameWorkingFile(const QString& folder,
         return fail(QCoreApplication::translate("Files", "File not found"));
     if (WorkingFileExists(folder, to))
         return fail(QCoreApplication::translate("Files", "a file of that name exists"));
-    // rename(2) rather than QFile::rename, which would fall back to copying.
-    if (::rename(QFile::encodeName(WorkingFilePath(folder, from)).constData(),
-                 QFile::encodeName(QDir(folder).filePath(to)).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // The system's rename rather than QFile::rename, which would fall back to copying.
+    if (const int error = RenameFile(WorkingFilePath(folder, from), QDir(folder).filePath(to)))
+        return fail(QString::fromLocal8Bit(std::strerror(error)));
     return true;
 }
 
