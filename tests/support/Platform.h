@@ -10,10 +10,6 @@ inline constexpr char NetworkNamespace[] =
     "needs a network namespace of its own (a discovery pass must never run in the machine's own "
     "network); Windows has none";
 inline constexpr char PseudoTerminal[] = "needs a pseudo-terminal; Windows has none";
-inline constexpr char PosixSignals[] = "needs POSIX signals; Windows has none";
-inline constexpr char FileModes[] = "needs POSIX file modes; Windows gives access by ACLs";
-inline constexpr char SpecialFiles[] = "needs a FIFO or a device file; Windows has none";
-inline constexpr char Fork[] = "needs fork(); Windows has none";
 inline constexpr char FileSizeLimit[] = "needs a file size limit (RLIMIT_FSIZE); Windows has none";
 
 }  // namespace tarvonix::NotOnWindows
