@@ -82,6 +82,10 @@ bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate);
 // is left there.
 bool RemoveEntry(const QString& path);
 
+// Gives the file `from` the name `to` by the system's rename, never a copy (the caller has made
+// sure that no file has that name). 0, or the errno value of the failure.
+int RenameFile(const QString& from, const QString& to);
+
 // Moves the files `names` of `folder` into a new folder `into` (its parent made when missing), by
 // rename: bytes and times stay. When `into` exists already, "-2", "-3", … is added to its name:
 // nothing there is ever replaced. Neither `into` nor its parent may be a symbolic link: the moves

@@ -199,6 +199,12 @@ bool RemoveAt(int parentFd, const char* name) {
 
 }  // namespace
 
+int RenameFile(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? 0
+               : errno;
+}
+
 bool RemoveEntry(const QString& path) {
     const QFileInfo entry(path);
     const int parentFd = ::open(QFile::encodeName(entry.absolutePath()).constData(),

@@ -236,6 +236,13 @@ bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
     return true;
 }
 
+int RenameFile(const QString& from, const QString& to) {
+    // By the wide names: a Cyrillic name has no ANSI form to give rename().
+    return ::MoveFileExW(NativeName(from).c_str(), NativeName(to).c_str(), MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : LastErrno();
+}
+
 bool RemoveEntry(const QString& path) {
     return RemoveNative(QFileInfo(path).absoluteFilePath());
 }

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "data/FileIO.h"
@@ -20,8 +18,24 @@ QStringList Entries(const QString& folder) {
 
 QString WorkingFilePath(const QString& folder, const QString& name) {
     const QDir dir(folder);
+#ifdef _WIN32
+    // Any spelling of a name opens the file there: the one on the disk is the name, so that a
+    // file replaced keeps it.
+    if (QFile::exists(dir.filePath(name))) {
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries.contains(name))
+            return dir.filePath(name);
+        for (const QString& entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+        }
+        return dir.filePath(name);
+    }
+#else
     if (QFile::exists(dir.filePath(name)))
         return dir.filePath(name);
+#endif
     for (const QString& entry : Entries(folder)) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
@@ -61,10 +75,9 @@ bool RenameWorkingFile(const QString& folder,
         return fail(QCoreApplication::translate("Files", "File not found"));
     if (WorkingFileExists(folder, to))
         return fail(QCoreApplication::translate("Files", "a file of that name exists"));
-    // rename(2) rather than QFile::rename, which would fall back to copying.
-    if (::rename(QFile::encodeName(WorkingFilePath(folder, from)).constData(),
-                 QFile::encodeName(QDir(folder).filePath(to)).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // The system's rename rather than QFile::rename, which would fall back to copying.
+    if (const int error = RenameFile(WorkingFilePath(folder, from), QDir(folder).filePath(to)))
+        return fail(QString::fromLocal8Bit(std::strerror(error)));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,10 @@ TEST(CommandLine, Errors) {
 // A --dir in bytes that are no characters of the system's encoding names that very folder: the
 // decoded name would be another one, with U+FFFD in it.
 TEST(CommandLine, FolderNamedInBytesIsReachedByThoseBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: its file names are UTF-16, so no folder is named by bytes "
+                    "outside the system's encoding";
+#else
     QTemporaryDir parent;
     const QByteArray name = QFile::encodeName(parent.path()) + "/shop\xff\xfe" + "1";
     ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
@@ -134,6 +140,7 @@ TEST(CommandLine, FolderNamedInBytesIsReachedByThoseBytes) {
     EXPECT_EQ(FolderPathOf(QFile::encodeName(parent.path())), parent.path());
     EXPECT_EQ(ShownName(QByteArray("\xd0\xbc\xd0\xb0\xd0\xb3") + "\xd0"),
               QStringLiteral("маг\\xD0"));
+#endif
 }
 
 TEST(JobArguments, PlanKeepsTheOrderOfEachJobAndTheLastDate) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,12 +17,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <iterator>
 #include <latch>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/FolderLock.h"
+#include "support/Platform.h"
 
 using namespace tarvonix;
 
@@ -55,6 +63,57 @@ QByteArray Joined(const QList<QByteArray>& lines) {
     return QByteArray(lines.join('\n'));
 }
 
+#ifdef _WIN32
+// The number of a process that has ended: this test program run to list no tests. Unless
+// `reaped` is true a handle to it stays open, which keeps its number from being reused, as a
+// zombie does on Linux; ReapDeadPid closes it.
+std::map<qint64, HANDLE> unreaped;
+
+qint64 DeadPid(bool reaped = true) {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    std::wstring command = L"\"" + std::wstring(self, length) + L"\" --gtest_filter=-*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start a process to end";
+        return 0;
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    if (reaped)
+        ::CloseHandle(process.hProcess);
+    else
+        unreaped[qint64(process.dwProcessId)] = process.hProcess;
+    return qint64(process.dwProcessId);
+}
+
+void ReapDeadPid(qint64 pid) {
+    if (const auto found = unreaped.find(pid); found != unreaped.end()) {
+        ::CloseHandle(found->second);
+        unreaped.erase(found);
+    }
+}
+
+// Holds the lock file open as a live QLockFile does: not shared for deleting.
+class HeldOpen {
+public:
+    explicit HeldOpen(const QString& path)
+        : handle_(::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() {
+        if (Held())
+            ::CloseHandle(handle_);
+    }
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+#else
 // The number of a process that has ended; its exit status taken unless `reaped` is false.
 qint64 DeadPid(bool reaped = true) {
     const pid_t child = fork();
@@ -64,6 +123,24 @@ qint64 DeadPid(bool reaped = true) {
     waitid(P_PID, id_t(child), &info, reaped ? WEXITED : WEXITED | WNOWAIT);
     return child;
 }
+
+void ReapDeadPid(qint64 pid) {
+    waitpid(pid_t(pid), nullptr, 0);
+}
+
+// Holds the lock file under an flock, as a live QLockFile does.
+class HeldOpen {
+public:
+    explicit HeldOpen(const QString& path) : file_(path) {
+        held_ = file_.open(QIODevice::ReadOnly) && flock(file_.handle(), LOCK_EX | LOCK_NB) == 0;
+    }
+    bool Held() const { return held_; }
+
+private:
+    QFile file_;
+    bool held_ = false;
+};
+#endif
 
 }  // namespace
 
@@ -143,7 +220,7 @@ TEST(FolderLock, StaleLocksAreTakenOverOthersKept) {
                 EXPECT_TRUE(lock.Refusal().contains(part)) << lock.Refusal().toStdString();
         }
     }
-    waitpid(pid_t(zombiePid.toInt()), nullptr, 0);
+    ReapDeadPid(zombiePid.toLongLong());
 }
 
 TEST(FolderLock, ALockWithoutAFileBeforeIsTakenQuietly) {
@@ -166,6 +243,10 @@ TEST(FolderLock, TheRefusalForAnotherComputerNamesTheLockFile) {
 // Something else in the lock's place is not followed, judged or removed: the run is refused.
 TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
     for (const bool link : {true, false}) {
+#ifdef _WIN32
+        if (link)
+            continue;  // skipped below
+#endif
         QTemporaryDir folder;
         QTemporaryDir outside;
         const QString target = QDir(outside.path()).filePath(QStringLiteral("target"));
@@ -182,6 +263,7 @@ TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
         EXPECT_EQ(QFileInfo(LockPath(folder)).isDir(), !link);
         EXPECT_EQ(Read(target), "garbage");
     }
+    SKIP_ON_WINDOWS("the case of a symbolic link: QFile::link makes a shortcut there");
 }
 
 // Whatever a lock file says, one that a process holds open under its lock is never removed: a
@@ -192,9 +274,8 @@ TEST(FolderLock, AHeldLockIsNeverTakenOver) {
         QTemporaryDir folder;
         const QString path = LockPath(folder);
         PlaceLock(path, content);
-        QFile held(path);
-        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
-        ASSERT_EQ(flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        const HeldOpen held(path);
+        ASSERT_TRUE(held.Held());
         FolderLock lock(folder.path());
         EXPECT_FALSE(lock.Take()) << content.constData();
         EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("in use by another run")));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <QRegularExpression>
 #include <csignal>
+#endif
+#include <QRegularExpression>
 #include <functional>
 
 #include "Support.h"
+#include "support/Platform.h"
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
@@ -17,6 +20,15 @@ using namespace tarvonix;
 
 namespace {
 
+#ifdef _WIN32
+using rlim_t = long long;
+
+// Windows has no such limit: the cases that need one are not run there.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t) { ADD_FAILURE() << NotOnWindows::FileSizeLimit; }
+};
+#else
 // Files of this process may not grow past `bytes` while it lives: a write beyond fails with
 // EFBIG ("File too large"), as a full disk fails with ENOSPC, without needing a disk to fill.
 class FileSizeLimit {
@@ -37,6 +49,7 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+#endif
 
 constexpr rlim_t Limit = 64 * 1024;
 const QByteArray Old = "old contents";
@@ -111,6 +124,10 @@ TEST(OutputFile, FailureOrDropLeavesTheFinalNameAsItWas) {
          nullptr},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (c.error)
+            continue;  // a failing write needs the file size limit
+#endif
         for (const bool existed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (existed ? ", over a file" : ", no file before"));
             test::Folder folder;
@@ -126,6 +143,7 @@ TEST(OutputFile, FailureOrDropLeavesTheFinalNameAsItWas) {
             EXPECT_EQ(folder.names().filter(QLatin1String(TemporarySuffix)), QStringList());
         }
     }
+    SKIP_ON_WINDOWS(std::string("the cases of a failing write: ") + NotOnWindows::FileSizeLimit);
 }
 
 TEST(BufferedWriter, CommitsWhenItsScopeEndsNormally) {
@@ -136,6 +154,7 @@ TEST(BufferedWriter, CommitsWhenItsScopeEndsNormally) {
         writer.Append("WRITE\r\n");
     }
     EXPECT_EQ(folder.read(QStringLiteral("log.dat")), "WRITE\r\n");
+    SKIP_ON_WINDOWS(std::string("a commit that fails: ") + NotOnWindows::FileSizeLimit);
     // A commit that fails there still reports it.
     EXPECT_TRUE(ErrorOf<FileError>([&] {
                     FileSizeLimit limit(Limit);
@@ -146,6 +165,7 @@ TEST(BufferedWriter, CommitsWhenItsScopeEndsNormally) {
 }
 
 TEST(OutputFile, ConversionsThatCannotWriteLeaveEveryOutputAsItWas) {
+    SKIP_ON_WINDOWS(NotOnWindows::FileSizeLimit);
     // Data rows of about 1 KB of records each.
     const std::string text(250, 'N');
     const std::string row =
@@ -212,11 +232,16 @@ TEST(OutputFile, ConversionsThatCannotWriteLeaveEveryOutputAsItWas) {
 
 TEST(FileInput, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     test::Folder folder;
+    QDir(folder.path()).mkdir(QStringLiteral("folder.csv"));
+#ifdef _WIN32
+    // No FIFO there; NUL is its character device.
+    const QString paths[] = {folder.file(QStringLiteral("folder.csv")), QStringLiteral("NUL")};
+#else
     const QString fifo = folder.file(QStringLiteral("fifo.csv"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QDir(folder.path()).mkdir(QStringLiteral("folder.csv"));
     const QString paths[] = {fifo, folder.file(QStringLiteral("folder.csv")),
                              QStringLiteral("/dev/null")};
+#endif
 
     struct Reader {
         const char* name;

@@ -17,9 +17,17 @@ TEST(WorkingFiles, NamesMatchUnderAnyCase) {
               folder.file(QStringLiteral("text.dat")));
     EXPECT_TRUE(WorkingFileExists(folder.path(), QStringLiteral("PRODUCTS.DAT")));
 
-    folder.write(QStringLiteral("products.dat"), "y");  // the exact spelling wins
+    folder.write(QStringLiteral("products.dat"), "y");
+#ifdef _WIN32
+    // Names that differ only in case are one file there, which keeps the name it has.
+    EXPECT_EQ(folder.names(), QStringList{QStringLiteral("Products.dat")});
+    EXPECT_EQ(WorkingFilePath(folder.path(), QStringLiteral("products.dat")),
+              folder.file(QStringLiteral("Products.dat")));
+#else
+    // The exact spelling wins.
     EXPECT_EQ(WorkingFilePath(folder.path(), QStringLiteral("products.dat")),
               folder.file(QStringLiteral("products.dat")));
+#endif
     EXPECT_TRUE(RemoveWorkingFile(folder.path(), QStringLiteral("PRODUCTS.dat")));
     EXPECT_TRUE(folder.names().isEmpty());
     EXPECT_FALSE(RemoveWorkingFile(folder.path(), QStringLiteral("products.dat")));

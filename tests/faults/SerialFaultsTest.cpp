@@ -26,6 +26,7 @@
 #include "FaultSupport.h"
 #include "data/IniFile.h"
 #include "link/SerialPort.h"
+#include "support/Platform.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -89,6 +90,7 @@ const SerialCase Cases[] = {
 
 class SerialFaults : public ::testing::TestWithParam<int> {
 protected:
+    void SetUp() override { SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal); }
     void TearDown() override { ClosePort(); }
 
     bool StartScale(const QStringList& extra = {}) {

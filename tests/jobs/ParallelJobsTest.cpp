@@ -10,6 +10,7 @@
 #include "jobs/Receive.h"
 #include "jobs/Transmit.h"
 #include "link/SerialPort.h"
+#include "support/Platform.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -118,6 +119,7 @@ TEST(ParallelJobs, EveryScaleGetsExactlyTheFileSent) {
 }
 
 TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     QTemporaryDir ports;
     Scale scale(QStringLiteral("127.0.12.20"));
     ASSERT_TRUE(StartSerialScale(scale, ports.path()));
@@ -140,6 +142,7 @@ TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
 
 // Scales on different ports have lines of their own: their exchanges run at the same time.
 TEST(ParallelJobs, ScalesOnDifferentSerialPortsAreServedAtOnce) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     QTemporaryDir ports;
     Scale com3(QStringLiteral("127.0.12.21"));
     Scale com4(QStringLiteral("127.0.12.22"));

@@ -7,6 +7,7 @@
 #include "jobs/Receive.h"
 #include "jobs/Transmit.h"
 #include "link/SerialPort.h"
+#include "support/Platform.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -34,6 +35,7 @@ protected:
 }  // namespace
 
 TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(StartScale({QStringLiteral("--sales"), QStringLiteral("2")}));
     const QString item = QStringLiteral("COM3 (ДЛН)");
     run.AddScale(QStringLiteral("COM3"), item);
@@ -63,6 +65,7 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
 }
 
 TEST_F(SerialJobs, SilentScaleGetsEachProductsFrameFourTimes) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(StartScale({QStringLiteral("--silent-after"), QStringLiteral("1")}));
     run.AddScale(QStringLiteral("COM3"), QStringLiteral("COM3 (KAV)"));
     WriteFile(Working(QStringLiteral("products.dat")), QByteArray(2000, 'p'));
@@ -80,6 +83,7 @@ TEST_F(SerialJobs, SilentScaleGetsEachProductsFrameFourTimes) {
 }
 
 TEST_F(SerialJobs, TextsAloneGiveTheErrorVerdict) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(StartScale());
     run.AddScale(QStringLiteral("COM3"), QStringLiteral("COM3"));
     WriteFile(Working(QStringLiteral("text.dat")), "t");
@@ -89,7 +93,12 @@ TEST_F(SerialJobs, TextsAloneGiveTheErrorVerdict) {
 }
 
 TEST_F(SerialJobs, ItemsWithoutAPortThatOpens) {
+#ifdef _WIN32
+    // No line for COM3 there: every COM name is disabled, and the scale never runs.
+    LoadPortMap(IniFile::Parse(PortsSection()));
+#else
     ASSERT_TRUE(StartScale());
+#endif
     for (const QString& item :
          {QStringLiteral("COMX"), QStringLiteral("COM4"), QStringLiteral("C")}) {
         view.steps.clear();

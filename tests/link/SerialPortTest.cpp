@@ -6,14 +6,17 @@
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
 #include "support/Hex.h"
+#include "support/Platform.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -31,6 +34,13 @@ struct Pty {
     QString path;
 };
 
+#ifdef _WIN32
+// No pseudo-terminals there: the tests that would use these skip first.
+void WriteAll(int, const QByteArray&) {}
+QByteArray ReadAtMost(int, qsizetype, int) {
+    return {};
+}
+#else
 Pty OpenPty() {
     int master = -1;
     int slave = -1;
@@ -67,6 +77,7 @@ QByteArray ReadAtMost(int fd, qsizetype count, int timeoutMs) {
     }
     return bytes;
 }
+#endif
 
 QByteArray AllByteValues(qsizetype size) {
     QByteArray bytes(size, '\0');
@@ -76,10 +87,17 @@ QByteArray AllByteValues(qsizetype size) {
 }
 
 // COM1 and COM2 are pseudo-terminals, COM3 to COM9 are disabled, so nothing here can reach a
-// real serial device. The names are written in mixed case on purpose.
+// real serial device. The names are written in mixed case on purpose. On Windows all nine are
+// disabled, and the tests that need a line skip.
 class SerialPortTest : public testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        QByteArray ini = "[Ports]\r\n";
+        for (int n = 1; n <= PortCount; ++n)
+            ini += "COM" + QByteArray::number(n) + "=\r\n";
+        LoadPortMap(IniFile::Parse(ini));
+#else
         com1_ = OpenPty();
         com2_ = OpenPty();
         ASSERT_GE(com1_.master, 0);
@@ -89,12 +107,15 @@ protected:
         for (int n = 3; n <= PortCount; ++n)
             ini += "COM" + QByteArray::number(n) + "=\r\n";
         LoadPortMap(IniFile::Parse(ini));
+#endif
     }
     void TearDown() override {
         ClosePort();
         LoadPortMap(IniFile());
+#ifndef _WIN32
         close(com1_.master);
         close(com2_.master);
+#endif
     }
     bool Open(int number) {
         PortNumber = number;
@@ -108,6 +129,7 @@ protected:
 }  // namespace
 
 TEST_F(SerialPortTest, SilentLineReturnsNothingAfterAboutOneSecond) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));
     QByteArray data("left over");
     QElapsedTimer clock;
@@ -119,6 +141,7 @@ TEST_F(SerialPortTest, SilentLineReturnsNothingAfterAboutOneSecond) {
 }
 
 TEST_F(SerialPortTest, ABurstOf2500BytesIsRead2000ThenTheRest) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));
     const QByteArray burst = AllByteValues(2500);
     WriteAll(com1_.master, burst);
@@ -130,6 +153,7 @@ TEST_F(SerialPortTest, ABurstOf2500BytesIsRead2000ThenTheRest) {
 }
 
 TEST_F(SerialPortTest, AReadEndsAHundredMillisecondsAfterTheLastByte) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));
     std::thread scale([&] {
         WriteAll(com1_.master, "abc");
@@ -149,6 +173,7 @@ TEST_F(SerialPortTest, AReadEndsAHundredMillisecondsAfterTheLastByte) {
 }
 
 TEST_F(SerialPortTest, WritesLongDataInPiecesOfAtMost2000) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));
     const QByteArray data = AllByteValues(4500);
     QByteArray received;
@@ -160,6 +185,7 @@ TEST_F(SerialPortTest, WritesLongDataInPiecesOfAtMost2000) {
 }
 
 TEST_F(SerialPortTest, AHeldPortDoesNotOpenAgain) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     QSerialPort other;
     other.setPortName(com1_.path);
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
@@ -170,6 +196,7 @@ TEST_F(SerialPortTest, AHeldPortDoesNotOpenAgain) {
 }
 
 TEST_F(SerialPortTest, OpeningOnePortClosesTheOther) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(2));
     ASSERT_TRUE(Open(1));
     QSerialPort other;
@@ -186,6 +213,7 @@ TEST_F(SerialPortTest, DisabledAndUnknownNamesDoNotOpen) {
 }
 
 TEST_F(SerialPortTest, ASetUpFailureLeavesThePortOpenUntilTheNextOpen) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     PortNumber = 1;
     EXPECT_FALSE(OpenPort(PortQueueSize, PortQueueSize, -1));
     EXPECT_TRUE(IsPortOpen());
@@ -203,17 +231,23 @@ TEST_F(SerialPortTest, NoOpenPortReadsAsAFailure) {
 }
 
 TEST(PortDevice, UnmappedNamesOpenTheirDefaultDevice) {
+#ifdef _WIN32
+    const auto device = [](int number) { return QStringLiteral("COM%1").arg(number); };
+#else
+    const auto device = [](int number) { return QStringLiteral("/dev/ttyS%1").arg(number - 1); };
+#endif
     // Only the names are looked at here; nothing is opened.
     LoadPortMap(IniFile::Parse("[Ports]\nCOM3=/dev/ttyUSB0\n"));
-    EXPECT_EQ(PortDevice(1), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(PortDevice(1), device(1));
     EXPECT_EQ(PortDevice(3), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(PortDevice(9), QStringLiteral("/dev/ttyS8"));
+    EXPECT_EQ(PortDevice(9), device(9));
     EXPECT_EQ(PortDevice(10), QString());
     LoadPortMap(IniFile());
-    EXPECT_EQ(PortDevice(3), QStringLiteral("/dev/ttyS2"));
+    EXPECT_EQ(PortDevice(3), device(3));
 }
 
 TEST_F(SerialPortTest, SerialLinkDropsStaleBytesAndEndsAReplyWhereTheLinePauses) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));
     const QByteArray reply = Hex("F855CE0A00 85 01 0100 0100 0300 414243 0000");
     WriteAll(com1_.master, Hex("F855CE0100800000"));  // late answer to an earlier request

@@ -1,4 +1,5 @@
 #include "support/SimProcess.h"
+#include "support/Platform.h"
 
 #include "protocol/ScaleFrame.h"
 
@@ -9,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,16 @@ const QByteArray Open = QByteArray::fromHex("F855CE0100808000");
 const QByteArray Discover = QByteArray::fromHex("F855CE0100000000");
 const QByteArray ReadProducts1 = QByteArray::fromHex("F855CE06008501000001004D57");
 
+#ifdef _WIN32
+// No pseudo-terminals there: the tests skip before a line is opened.
+class Line {
+public:
+    explicit Line(const QString&) {}
+    bool IsOpen() const { return false; }
+    void Write(const QByteArray&) {}
+    QByteArray Exchange(const QByteArray&, qsizetype, int = 3000) { return {}; }
+};
+#else
 // The other side of the simulator's line, opened the plain POSIX way a program would.
 class Line {
 public:
@@ -67,10 +80,14 @@ public:
 private:
     int fd_ = -1;
 };
+#endif
 
 class SimSerialTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override {
+        SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
+        ASSERT_TRUE(dir_.isValid());
+    }
     QString LinePath() const { return dir_.filePath(QStringLiteral("COM1")); }
     QStringList Args(QStringList more) const {
         return QStringList{QStringLiteral("--no-tcp"), QStringLiteral("--files"), dir_.path(),

@@ -1,5 +1,6 @@
 #include "support/NetworkNamespace.h"
 
+#include "support/Platform.h"
 #include "support/SimProcess.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -94,6 +97,7 @@ QStringList CurrentTestArguments() {
 }
 
 void RunCurrentTestInNamespace() {
+    SKIP_ON_WINDOWS(NotOnWindows::NetworkNamespace);
     EnsureApplication();
     const QString unshare = FindTool("unshare");
     const QString ip = FindTool("ip");
@@ -118,10 +122,15 @@ void RunCurrentTestInNamespace() {
 }
 
 bool SetHostName(const char* name) {
+#ifdef _WIN32
+    ADD_FAILURE() << "no host name namespace on Windows to name " << name;
+    return false;
+#else
     if (::sethostname(name, std::strlen(name)) == 0)
         return true;
     ADD_FAILURE() << "sethostname: " << std::strerror(errno);
     return false;
+#endif
 }
 
 QStringList OwnAddresses() {

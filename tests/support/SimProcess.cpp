@@ -5,8 +5,14 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <csignal>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <mutex>
+#else
+#include <csignal>
+#endif
 
 namespace tarvonix {
 
@@ -15,6 +21,46 @@ namespace {
 QString SimPath() {
     return qEnvironmentVariable("TARVONIX_BIN_DIR") + QStringLiteral("/tarvonix-sim");
 }
+
+#ifdef _WIN32
+// Windows sends a console's stop event to every process attached to that console, so the
+// simulator gets a console of its own, without a window (which would also need a desktop), and
+// Stop attaches to it for the moment it sends Ctrl-C there. One at a time: a process has one
+// console.
+std::mutex consoleMutex;
+
+void GiveOwnConsole(QProcess& process) {
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_NO_WINDOW;
+    });
+}
+
+// Ctrl-C in the console of `process`, as a user stops it; the caller waits for its end while
+// this process still ignores the event it sent itself.
+class ConsoleInterrupt {
+public:
+    explicit ConsoleInterrupt(const QProcess& process) : lock_(consoleMutex) {
+        hadConsole_ = ::GetConsoleWindow() != nullptr;
+        ::FreeConsole();
+        if (!::AttachConsole(DWORD(process.processId())))
+            return;
+        ::SetConsoleCtrlHandler(nullptr, TRUE);
+        sent_ = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
+    ~ConsoleInterrupt() {
+        ::FreeConsole();
+        if (hadConsole_)
+            ::AttachConsole(ATTACH_PARENT_PROCESS);
+        ::SetConsoleCtrlHandler(nullptr, FALSE);
+    }
+    bool Sent() const { return sent_; }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    bool hadConsole_ = false;
+    bool sent_ = false;
+};
+#endif
 
 }  // namespace
 
@@ -28,6 +74,9 @@ void EnsureApplication() {
 
 SimProcess::SimProcess() {
     EnsureApplication();
+#ifdef _WIN32
+    GiveOwnConsole(process_);
+#endif
 }
 
 SimProcess::~SimProcess() {
@@ -71,8 +120,13 @@ QByteArray SimProcess::TryStart(const QStringList& arguments) {
 int SimProcess::Stop() {
     if (process_.state() == QProcess::NotRunning)
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+#ifdef _WIN32
+    const ConsoleInterrupt interrupt(process_);
+    if (!interrupt.Sent() || !process_.waitForFinished(5000)) {
+#else
     ::kill(pid_t(process_.processId()), SIGTERM);
     if (!process_.waitForFinished(5000)) {
+#endif
         process_.kill();
         process_.waitForFinished(5000);
         return -1;

@@ -11,7 +11,7 @@ namespace tarvonix {
 // A QCoreApplication for the socket and process classes; made once, on first use.
 void EnsureApplication();
 
-// tarvonix-sim run as a child for one test, stopped with SIGTERM.
+// tarvonix-sim run as a child for one test, stopped with SIGTERM (on Windows Ctrl-C in its console).
 class SimProcess {
 public:
     SimProcess();
@@ -20,7 +20,7 @@ public:
     // Starts the simulator and waits for its "ready" line; retries for a while when its address
     // is in use. On failure the simulator's complaint goes to standard error.
     bool Start(const QStringList& arguments);
-    // SIGTERM, then the exit code (-1 when it did not end by itself).
+    // SIGTERM (Ctrl-C), then the exit code (-1 when it did not end by itself).
     int Stop();
     QByteArray ErrorOutput() { return process_.readAllStandardError(); }
     // What it printed after its "ready" line and has not been read yet.
