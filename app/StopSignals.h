@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <functional>
 
 namespace tarvonix {
@@ -20,6 +21,9 @@ void OnStop(std::function<void(int)> stop);
 // Waits until `fd` can be read or a stop signal has come; true for the first. Race-free: a
 // signal that came just before the call ends the wait too.
 bool WaitForInput(int fd);
+// What a stop says at once on standard error, in the user's language, without its line break;
+// made when the handlers are installed, since a handler may not translate.
+QByteArray StopNotice();
 // "SIGTERM" and its kin.
 const char* Name(int signal);
 

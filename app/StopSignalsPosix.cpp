@@ -45,13 +45,7 @@ void Install() {
         return;
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    stopping = "tarvonix: " +
-               QCoreApplication::translate(
-                   "StopSignals",
-                   "stopping: a file being read ends at the next block and is kept as it came, "
-                   "and nothing more is erased. A second signal ends the program at once.")
-                   .toUtf8() +
-               '\n';
+    stopping = StopNotice() + '\n';
     struct sigaction action {};
     action.sa_handler = Handle;
     sigemptyset(&action.sa_mask);

@@ -63,13 +63,7 @@ BOOL WINAPI Handle(DWORD event) {
 void Install() {
     if (installed.exchange(true))
         return;
-    stopping = "tarvonix: " +
-               QCoreApplication::translate(
-                   "StopSignals",
-                   "stopping: a file being read ends at the next block and is kept as it came, "
-                   "and nothing more is erased. A second signal ends the program at once.")
-                   .toUtf8() +
-               "\r\n";
+    stopping = StopNotice() + "\r\n";
     ::SetConsoleCtrlHandler(Handle, TRUE);
 }
 

@@ -1,12 +1,16 @@
 #include "data/FileIO.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <string>
 
+#include "data/FileSystemCalls.h"
 #include "data/RunError.h"
+#include "data/WorkingFiles.h"
 
 // What is the same on every system; the system calls are in FileIOPosix.cpp and FileIOWindows.cpp.
 
@@ -134,6 +138,71 @@ OutputFile::~OutputFile() {
 void OutputFile::Fail(int error, const char* what) {
     Discard();
     ThrowSystemError(error, finalPath_, what);
+}
+
+OutputFile::OutputFile(QString finalPath)
+    : finalPath_(std::move(finalPath)),
+      temporaryPath_(finalPath_ + QLatin1String(TemporarySuffix)) {
+    // A leftover of a killed run is ours to replace.
+    if (const int error = FileSystemCalls::CreateNew(temporaryPath_, &fd_))
+        ThrowSystemError(error, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be created"));
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+    if (fd_ < 0)
+        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+    const auto* bytes = static_cast<const char*>(data);
+    // A full disk may first take part of a write; the next one then says why it took no more.
+    while (size > 0) {
+        size_t written = 0;
+        if (const int error = FileSystemCalls::WriteSome(fd_, bytes, size, &written))
+            Fail(error, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+        bytes += written;
+        size -= written;
+    }
+}
+
+void OutputFile::Commit() {
+    if (fd_ < 0)
+        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+    if (const int error = FileSystemCalls::Sync(fd_))
+        Fail(error, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+    const int closed = FileSystemCalls::Close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        Fail(closed, QT_TRANSLATE_NOOP("Files", "cannot be closed"));
+    if (const int error = FileSystemCalls::Replace(temporaryPath_, finalPath_))
+        Fail(error, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+    committed_ = true;
+    // The rename itself reaches the disk with the folder: what a power cut leaves is then the
+    // new file, not the old name back.
+    if (const int error = FileSystemCalls::SyncFolder(QFileInfo(finalPath_).absolutePath()))
+        ThrowSystemError(error, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+}
+
+void OutputFile::Discard() {
+    if (committed_)
+        return;
+    // Dropped: whether the close went well no longer matters.
+    if (fd_ >= 0) {
+        FileSystemCalls::Close(fd_);
+        fd_ = -1;
+    }
+    FileSystemCalls::Remove(temporaryPath_);
+}
+
+void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
+    QDir from(fromFolder);
+    for (const QString& name :
+         from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString target = WorkingFilePath(toFolder, name);
+        if (const int error = FileSystemCalls::Replace(from.filePath(name), target))
+            ThrowSystemError(error, target, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+    }
+    if (const int error = FileSystemCalls::SyncFolder(toFolder))
+        ThrowSystemError(error, toFolder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    // Emptied by now; a folder that stays is removed with the leftovers of the next run.
+    from.removeRecursively();
 }
 
 BufferedWriter::BufferedWriter(const QString& path)

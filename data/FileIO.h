@@ -128,7 +128,7 @@ private:
     [[noreturn]] void Fail(int error, const char* what);
 
     QString finalPath_;
-    QByteArray temporaryPath_;  // as the system names it
+    QString temporaryPath_;
     int fd_ = -1;
     bool committed_ = false;
 };

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "data/FileSystemCalls.h"
 #include "data/RunError.h"
-#include "data/WorkingFiles.h"
 
 namespace tarvonix {
 
@@ -25,104 +25,67 @@ Wording SystemReason(int error) {
                    QString::fromLocal8Bit(std::strerror(error)));
 }
 
-namespace {
-
-// Puts the renames done in `folder` on the disk, so that a power cut leaves the new names, not the
-// old ones back. A failure names `path` and `what` happened to it. The folder is only read, so
-// its close has nothing to report.
-void SyncFolder(const QString& folder, const QString& path, const char* what) {
-    const int folderFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return;
-    const int synced = ::fsync(folderFd);
-    const int error = errno;
-    ::close(folderFd);
-    // Some file systems cannot sync a folder at all; they say EINVAL.
-    if (synced != 0 && error != EINVAL)
-        ThrowSystemError(error, path, what);
-}
-
-}  // namespace
-
 void CheckRegularFile(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
         throw FileError::FromText(Translated("Files", "\"%1\" is not a regular file").arg(path));
 }
 
-OutputFile::OutputFile(QString finalPath)
-    : finalPath_(std::move(finalPath)),
-      temporaryPath_(QFile::encodeName(finalPath_ + QLatin1String(TemporarySuffix))) {
-    // A leftover of a killed run is ours to replace; O_EXCL then makes sure that what is written
-    // is a new regular file, never a FIFO or a link that happens to bear the name.
-    ::unlink(temporaryPath_.constData());
-    fd_ = ::open(temporaryPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        ThrowSystemError(errno, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be created"));
+namespace FileSystemCalls {
+
+int CreateNew(const QString& path, int* fd) {
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    *fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return *fd < 0 ? errno : 0;
 }
 
-void OutputFile::Write(const void* data, size_t size) {
-    if (fd_ < 0)
-        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    const auto* bytes = static_cast<const char*>(data);
-    // A full disk may first take part of a write; the next one then says why it took no more.
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+int WriteSome(int fd, const char* bytes, size_t size, size_t* written) {
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n >= 0) {
+            *written = size_t(n);
+            return 0;
         }
-        bytes += written;
-        size -= size_t(written);
+        if (errno != EINTR)
+            return errno;
     }
 }
 
-void OutputFile::Commit() {
-    if (fd_ < 0)
-        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    if (::fsync(fd_) != 0)
-        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    // close(2) is where some file systems report a failed write; the descriptor is gone
-    // whatever it returns.
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 && errno != EINTR)
-        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be closed"));
-    // rename(2) replaces the final name in one step, so it is never absent or partial meanwhile.
-    if (::rename(temporaryPath_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
-        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
-    committed_ = true;
-    // The rename itself reaches the disk with the folder: what a power cut leaves is then the
-    // new file, not the old name back.
-    SyncFolder(QFileInfo(finalPath_).absolutePath(), finalPath_,
-               QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+int Sync(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
-    QDir from(fromFolder);
-    for (const QString& name :
-         from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString target = WorkingFilePath(toFolder, name);
-        if (::rename(QFile::encodeName(from.filePath(name)).constData(),
-                     QFile::encodeName(target).constData()) != 0)
-            ThrowSystemError(errno, target, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
-    }
-    SyncFolder(toFolder, toFolder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
-    // Emptied by now; a folder that stays is removed with the leftovers of the next run.
-    from.removeRecursively();
+// After EINTR the descriptor is closed all the same, and nothing was reported.
+int Close(int fd) {
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-void OutputFile::Discard() {
-    if (committed_)
-        return;
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    ::unlink(temporaryPath_.constData());
+// rename(2) replaces the name in one step.
+int Replace(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? 0
+               : errno;
 }
+
+// The folder is only read, so its close has nothing to report.
+int SyncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; they say EINVAL.
+    return synced != 0 && error != EINVAL ? error : 0;
+}
+
+void Remove(const QString& path) {
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+}  // namespace FileSystemCalls
 
 bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
     const QByteArray name = QFile::encodeName(path);
@@ -260,7 +223,8 @@ QString MoveFilesIntoNewFolder(const QString& folder,
     }
     if (::fsync(intoFd) != 0 && errno != EINVAL)
         ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
-    SyncFolder(folder, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    if (const int error = FileSystemCalls::SyncFolder(folder))
+        ThrowSystemError(error, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     return made;
 }
 

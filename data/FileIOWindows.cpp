@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "data/FileSystemCalls.h"
 #include "data/RunError.h"
-#include "data/WorkingFiles.h"
 
 namespace tarvonix {
 namespace {
@@ -112,75 +112,52 @@ void CheckRegularFile(const QString& path) {
         throw FileError::FromText(Translated("Files", "\"%1\" is not a regular file").arg(path));
 }
 
-OutputFile::OutputFile(QString finalPath)
-    : finalPath_(std::move(finalPath)),
-      temporaryPath_(QFile::encodeName(finalPath_ + QLatin1String(TemporarySuffix))) {
-    const std::wstring temporary = NativeName(finalPath_ + QLatin1String(TemporarySuffix));
-    // A leftover of a killed run is ours to replace; _O_EXCL then makes sure that what is written
-    // is a new file. Binary: text mode would turn every LF into CR LF.
-    RemoveNative(finalPath_ + QLatin1String(TemporarySuffix));
-    fd_ = ::_wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+namespace FileSystemCalls {
+
+// Binary: text mode would turn every LF into CR LF.
+int CreateNew(const QString& path, int* fd) {
+    RemoveNative(path);
+    *fd = ::_wopen(NativeName(path).c_str(),
+                   _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-    if (fd_ < 0)
-        ThrowSystemError(errno, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be created"));
+    return *fd < 0 ? errno : 0;
 }
 
-void OutputFile::Write(const void* data, size_t size) {
-    if (fd_ < 0)
-        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const unsigned piece = unsigned(std::min<size_t>(size, 1u << 30));
-        const int written = ::_write(fd_, bytes, piece);
-        if (written < 0)
-            Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-        bytes += written;
-        size -= size_t(written);
-    }
+int WriteSome(int fd, const char* bytes, size_t size, size_t* written) {
+    const int n = ::_write(fd, bytes, unsigned(std::min<size_t>(size, 1u << 30)));
+    if (n < 0)
+        return errno;
+    *written = size_t(n);
+    return 0;
 }
 
-void OutputFile::Commit() {
-    if (fd_ < 0)
-        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    // _commit is FlushFileBuffers: the bytes are on the disk before the name points at them.
-    if (::_commit(fd_) != 0)
-        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    const int closed = ::_close(fd_);
-    fd_ = -1;
-    if (closed != 0)
-        Fail(errno, QT_TRANSLATE_NOOP("Files", "cannot be closed"));
-    // Replaces the final name in one step, and returns only once the move is on the disk; a
-    // folder needs no sync of its own.
-    const std::wstring temporary = NativeName(finalPath_ + QLatin1String(TemporarySuffix));
-    if (!::MoveFileExW(temporary.c_str(), NativeName(finalPath_).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        Fail(LastErrno(), QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
-    committed_ = true;
+// _commit is FlushFileBuffers.
+int Sync(int fd) {
+    return ::_commit(fd) == 0 ? 0 : errno;
 }
 
-void OutputFile::Discard() {
-    if (committed_)
-        return;
-    if (fd_ >= 0) {
-        ::_close(fd_);
-        fd_ = -1;
-    }
-    ::_wunlink(NativeName(finalPath_ + QLatin1String(TemporarySuffix)).c_str());
+int Close(int fd) {
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
-void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
-    QDir from(fromFolder);
-    for (const QString& name :
-         from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString target = WorkingFilePath(toFolder, name);
-        if (!::MoveFileExW(NativeName(from.filePath(name)).c_str(), NativeName(target).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ThrowSystemError(LastErrno(), target,
-                             QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
-    }
-    // Emptied by now; a folder that stays is removed with the leftovers of the next run.
-    from.removeRecursively();
+// Returns only once the move is on the disk.
+int Replace(const QString& from, const QString& to) {
+    return ::MoveFileExW(NativeName(from).c_str(), NativeName(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : LastErrno();
 }
+
+// MOVEFILE_WRITE_THROUGH has put the move on the disk; a folder has no sync of its own.
+int SyncFolder(const QString&) {
+    return 0;
+}
+
+void Remove(const QString& path) {
+    ::_wunlink(NativeName(path).c_str());
+}
+
+}  // namespace FileSystemCalls
 
 bool WriteLogFile(const QString& path, QByteArrayView bytes, bool truncate) {
     const std::wstring name = NativeName(path);

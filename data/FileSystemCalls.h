@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+// The few calls on files that each system makes its own way (FileIOPosix.cpp, FileIOWindows.cpp);
+// what FileIO.cpp builds of them is the same everywhere. Each returns 0, or the errno value of its
+// failure.
+namespace tarvonix::FileSystemCalls {
+
+// Makes `path` a new regular file open for writing, into `fd`, after removing a leftover of that
+// name: never a FIFO or a link that happens to bear it.
+int CreateNew(const QString& path, int* fd);
+// Writes some of the `size` bytes; `written` gets how many.
+int WriteSome(int fd, const char* bytes, size_t size, size_t* written);
+// The file's bytes on the disk.
+int Sync(int fd);
+// Closes `fd`, which is gone whatever this returns; some systems report a failed write only here.
+int Close(int fd);
+// Gives `from` the name `to` in one step, over a file of that name: `to` is never absent or
+// partial meanwhile.
+int Replace(const QString& from, const QString& to);
+// Puts the renames done in `folder` on the disk; 0 where the system needs none or cannot.
+int SyncFolder(const QString& folder);
+// Removes the file `path`, if it is there.
+void Remove(const QString& path);
+
+}  // namespace tarvonix::FileSystemCalls
