@@ -17,5 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# What the build runs of its own making (the test discovery) runs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# What the build runs of its own making (the test listing and the tests) runs under Wine, its
+# output handed on once the program has ended (see run-under-wine).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine)
