@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(block.data.isEmpty());
     }
-    const BlockVerdict verdict = JudgeBlockWriteReply(reply);
+    const BlockVerdict verdict = JudgeBlockWriteReply(reply, 1);
     FUZZ_CHECK((verdict == BlockVerdict::NoReply) == (reply.size() < MinimumReplySize));
 
     const std::optional<quint8> mode = DiscoveryAnswerMode(stream);

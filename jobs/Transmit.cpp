@@ -19,10 +19,11 @@ constexpr qint64 BlockSize = 1024;
 constexpr qint64 MaxBlocks = 65535;  // the block fields are 16-bit
 constexpr qsizetype MaxRecordInFrame = MaxParameterCount - 7;
 
-// Sends the request up to `sends` times while its reply has fewer than 6 bytes; judges the last,
-// and says in `why` what a verdict other than Accepted comes from.
+// Sends the request for file `fileNumber` up to `sends` times while its reply has fewer than 6
+// bytes; judges the last, and says in `why` what a verdict other than Accepted comes from.
 BlockVerdict SendJudged(JobRun& run,
                         ScaleLink& link,
+                        quint8 fileNumber,
                         qsizetype parameterCount,
                         int sends,
                         FileOutcome::Cause& why) {
@@ -30,7 +31,7 @@ BlockVerdict SendJudged(JobRun& run,
     for (int i = 0; i < sends && verdict == BlockVerdict::NoReply; ++i) {
         why = FileOutcome::Cause::NoReply;
         const QByteArray reply = Exchange(run, link, CommandWriteBlock, parameterCount, &why);
-        verdict = JudgeBlockWriteReply(reply);
+        verdict = JudgeBlockWriteReply(reply, fileNumber);
         // A reply too short to judge came, but no usable one.
         if (!reply.isEmpty() && verdict == BlockVerdict::NoReply)
             why = FileOutcome::Cause::NoReply;
@@ -180,7 +181,7 @@ int UploadBlocks(JobRun& run,
         }
         const qsizetype n = PutWriteBlockRequest(fileNumber, quint16(blocks), quint16(block),
                                                  quint16(data.size()), data);
-        const BlockVerdict verdict = SendJudged(run, link, n, sends, cause);
+        const BlockVerdict verdict = SendJudged(run, link, fileNumber, n, sends, cause);
         if (verdict != BlockVerdict::Accepted &&
             (replyRequired || verdict != BlockVerdict::NoReply))
             return Failed(run, int(verdict));
@@ -218,7 +219,7 @@ int UploadRecords(JobRun& run,
         }
         const qsizetype n = PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(length),
                                                  QByteArrayView(bytes).sliced(at, length));
-        const BlockVerdict verdict = SendJudged(run, link, n, sends, cause);
+        const BlockVerdict verdict = SendJudged(run, link, ProductAdditionsFile, n, sends, cause);
         if (verdict != BlockVerdict::Accepted)
             return Failed(run, int(verdict));
         bar.AddPartsComplete(1);

@@ -15,19 +15,34 @@ quint8 ReplyCode(QByteArrayView reply) {
     return quint8(reply[ReplyCodeOffset]);
 }
 
+// Whether the reply holds a file number: its length field says the payload reaches payload byte
+// 1, and the bytes do. A frame of the code alone has its CRC there.
+bool HoldsFileNumber(QByteArrayView reply) {
+    return reply.size() > FileNumberOffset && ReadU16(reply, 3) >= 2;
+}
+
+constexpr quint8 ReplyBlockRead = 0x85;  // a block of command 133
+
 }  // namespace
 
-BlockVerdict JudgeBlockWriteReply(QByteArrayView reply) {
+BlockVerdict JudgeBlockWriteReply(QByteArrayView reply, quint8 fileNumber) {
     if (reply.size() < MinimumReplySize)
         return BlockVerdict::NoReply;
     switch (ReplyCode(reply)) {
         case ReplyBlockWritten:
+            if (HoldsFileNumber(reply) && quint8(reply[FileNumberOffset]) != fileNumber)
+                return BlockVerdict::WrongReply;
             return BlockVerdict::Accepted;
         case ReplyRefused:
             return BlockVerdict::Refused;
         default:
             return BlockVerdict::WrongReply;
     }
+}
+
+bool AnswersAnotherRequest(QByteArrayView eraseReply) {
+    const int code = ReplyCodeOf(eraseReply);
+    return code == ReplyBlockWritten || code == ReplyBlockRead;
 }
 
 int ReplyCodeOf(QByteArrayView reply) {
@@ -43,6 +58,9 @@ BlockReadReply JudgeBlockReadReply(QByteArrayView reply) {
     }
     if (ReplyCode(reply) == ReplyNoSuchFile) {
         judged.status = BlockReadStatus::NoSuchBlock;
+        judged.namesFile = HoldsFileNumber(reply);
+        if (judged.namesFile)
+            judged.fileNumber = quint8(reply[FileNumberOffset]);
         return judged;
     }
     if (reply.size() < DataOffset) {
@@ -56,6 +74,7 @@ BlockReadReply JudgeBlockReadReply(QByteArrayView reply) {
     }
     judged.status = BlockReadStatus::Block;
     judged.fileNumber = quint8(reply[FileNumberOffset]);
+    judged.namesFile = true;
     judged.blockCount = ReadU16(reply, BlockCountOffset);
     judged.blockNumber = ReadU16(reply, BlockNumberOffset);
     judged.data = reply.sliced(DataOffset, dataCount).toByteArray();

@@ -23,8 +23,13 @@ enum class BlockVerdict : int {
     WrongReply = 3,  // any other code ("F", 80 hex, a reply to another command): not taken
 };
 
-// The reply to command 130 of an uploaded file. The date frame (file 0) is not judged.
-BlockVerdict JudgeBlockWriteReply(QByteArrayView reply);
+// The reply to command 130 of uploaded file `fileNumber`. The date frame (file 0) is not judged.
+// An acknowledgement that names another file (payload byte 1, where its length field says the
+// payload reaches it) belongs to another request: WrongReply.
+BlockVerdict JudgeBlockWriteReply(QByteArrayView reply, quint8 fileNumber);
+// Whether a reply to command 129 is one of the replies that name a file (a block read or written),
+// so that it answers another request and proves nothing of the erase.
+bool AnswersAnotherRequest(QByteArrayView eraseReply);
 // The reply code of a reply of at least 6 bytes; -1 for a shorter one.
 int ReplyCodeOf(QByteArrayView reply);
 
@@ -38,6 +43,7 @@ enum class BlockReadStatus {
 struct BlockReadReply {
     BlockReadStatus status = BlockReadStatus::NoReply;
     quint8 fileNumber = 0;
+    bool namesFile = false;  // the reply holds a file number (an "F" may be too short to)
     quint16 blockCount = 0;
     quint16 blockNumber = 0;
     QByteArray data;
@@ -48,10 +54,16 @@ struct BlockReadReply {
     bool Answers(int file, int block) const {
         return status == BlockReadStatus::Block && fileNumber == file && blockNumber == block;
     }
+    // Whether this is an "F" about the file that was asked for; one that names another file, or
+    // none, says nothing of it.
+    bool NoSuchFile(int file) const {
+        return status == BlockReadStatus::NoSuchBlock && namesFile && fileNumber == file;
+    }
 };
 
-// The reply to command 133: file number at 6, block count at 7-8, block number at 9-10, data
-// count at 11-12, data from 13. Anything but Block ends the reception.
+// The reply to command 133: file number at 6 (an "F" too, where its length field reaches it), block
+// count at 7-8, block number at 9-10, data count at 11-12, data from 13. Anything but Block ends
+// the reception.
 BlockReadReply JudgeBlockReadReply(QByteArrayView reply);
 
 }  // namespace tarvonix

@@ -29,9 +29,56 @@ TEST(ScaleReply, BlockWriteVerdicts) {
         {Hex("F855CE0100464600"), BlockVerdict::WrongReply},
         {Hex("F855CE0100808000"), BlockVerdict::WrongReply},
         {Hex("F855CE010085"), BlockVerdict::WrongReply},
+        // An acknowledgement that names a file must name the one written (file 1 here); one of
+        // the code alone has its CRC where a file number would stand.
+        {Hex("F855CE0400 82 01 0200 0000"), BlockVerdict::Accepted},
+        {Hex("F855CE0400 82 05 0200 0000"), BlockVerdict::WrongReply},
+        {Hex("F855CE0100 82 0500"), BlockVerdict::Accepted},
+        // A length field that says nothing follows the code: what stands after it is not read.
+        {Hex("F855CE0100 82 05"), BlockVerdict::Accepted},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JudgeBlockWriteReply(c.reply), c.verdict) << c.reply.toHex(' ').constData();
+        EXPECT_EQ(JudgeBlockWriteReply(c.reply, 1), c.verdict) << c.reply.toHex(' ').constData();
+}
+
+// A reply to 129 that is a block read or written answers another request: it proves no erase.
+TEST(ScaleReply, EraseRepliesForAnotherRequest) {
+    struct Case {
+        QByteArray reply;
+        bool another;
+    };
+    const Case cases[] = {
+        {Hex("F855CE0100 81 8100"), false},
+        {Hex("F855CE0100 43 4300"), false},
+        {Hex("F855CE0100 80 8000"), false},
+        {Hex("F855CE0400 82 01 0100 0000"), true},
+        {Hex("F855CE0800 85 07 0100 0100 0000 0000"), true},
+        {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswersAnotherRequest(c.reply), c.another) << c.reply.toHex(' ').constData();
+}
+
+// An "F" is about a file only when it names it: one that names another, or too short to name
+// any, says nothing of the file asked for.
+TEST(ScaleReply, NoSuchFileNamesTheFile) {
+    struct Case {
+        QByteArray reply;
+        int file;
+        bool noSuchFile;
+    };
+    const Case cases[] = {
+        {Hex("F855CE0200 46 07 0000"), 7, true},
+        {Hex("F855CE0200 46 08 0000"), 7, false},
+        {Hex("F855CE0100 46 4600"), 7, false},  // the code alone: 46 is its CRC, not a file
+        {Hex("F855CE010046"), 7, false},
+        // A block is no "F" for its file.
+        {Hex("F855CE0800 85 07 0100 0100 0000"), 7, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JudgeBlockReadReply(c.reply).NoSuchFile(c.file), c.noSuchFile)
+            << c.reply.toHex(' ').constData();
+    }
 }
 
 TEST(ScaleReply, BlockReadStatuses) {

@@ -22,6 +22,23 @@ QByteArray Misnumbered(const QByteArray& reply) {
     return BuildFrame(CommandRead, parameters);
 }
 
+constexpr quint8 CommandWrite = 0x82;
+constexpr quint8 ReplyMissing = 0x46;  // "F"
+
+// The same reply to 130 or 133 (a block, an acknowledgement or an "F") naming the next file
+// number, in a sound frame: what a firmware that mixes up its requests sends.
+QByteArray NamingAnotherFile(const QByteArray& reply) {
+    const qsizetype payloadSize = reply.size() - FrameOverhead;
+    if (payloadSize < 2)
+        return reply;
+    const quint8 code = quint8(reply[5]);
+    if (code != CommandRead && code != CommandWrite && code != ReplyMissing)
+        return reply;
+    QByteArray parameters = reply.sliced(6, payloadSize - 1);
+    parameters[0] = char(quint8(parameters[0]) + 1);
+    return BuildFrame(code, parameters);
+}
+
 // The same frame with both CRC bytes inverted, so that it can never pass. A cut discovery
 // answer is no whole frame and has no CRC to spoil.
 QByteArray WithWrongCrc(QByteArray reply) {
@@ -59,6 +76,8 @@ FaultDecision FaultSession::Apply(QByteArrayView request, QByteArray reply) {
     }
     if (options_.misnumberAfter >= 0 && requests_ > options_.misnumberAfter)
         reply = Misnumbered(reply);
+    if (options_.otherFileAfter >= 0 && requests_ > options_.otherFileAfter)
+        reply = NamingAnotherFile(reply);
     // After the misnumbering, which builds its frame with a sound CRC.
     if (options_.badCrcAfter >= 0 && requests_ > options_.badCrcAfter)
         reply = WithWrongCrc(std::move(reply));

@@ -12,6 +12,7 @@ struct FaultOptions {
     int dropAfter = -1;
     int garbageAfter = -1;
     int misnumberAfter = -1;
+    int otherFileAfter = -1;
     int streamAfter = -1;
     int badCrcAfter = -1;
     quint32 seed = 0;

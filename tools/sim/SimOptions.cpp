@@ -116,6 +116,9 @@ QString SimHelpText() {
         "                       inverted and otherwise as it would be (0: every reply)\n"
         "  --misnumber-after N  after the N-th request, a block read with 133 names the next\n"
         "                       block number in an otherwise sound reply\n"
+        "  --other-file-after N after the N-th request, replies to 130 and 133 (blocks,\n"
+        "                       acknowledgements, \"F\") name the next file number in an\n"
+        "                       otherwise sound frame\n"
         "  --stream-after N     answer the request after the N-th with bytes without end: a\n"
         "                       frame header whose length field claims 65535 bytes, then\n"
         "                       random bytes, until the connection ends\n"
@@ -150,8 +153,9 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
                silentAfter = valued("silent-after"), dropAfter = valued("drop-after"),
                garbageAfter = valued("garbage-after"), seed = valued("seed"),
                misnumberAfter = valued("misnumber-after"), streamAfter = valued("stream-after"),
-               badCrcAfter = valued("bad-crc-after"), refuseCode = valued("refuse-code"),
-               splitGap = valued("split-gap"), discoveryRepeat = valued("discovery-repeat"),
+               otherFileAfter = valued("other-file-after"), badCrcAfter = valued("bad-crc-after"),
+               refuseCode = valued("refuse-code"), splitGap = valued("split-gap"),
+               discoveryRepeat = valued("discovery-repeat"),
                discoveryInterval = valued("discovery-interval"), delay = valued("delay"),
                log = valued("log");
     const auto noTcp = flag("no-tcp"), discovery = flag("discovery"), split = flag("split"),
@@ -194,6 +198,7 @@ ParsedSimOptions ParseSimOptions(const QStringList& arguments) {
         !number(dropAfter, 0, IntMax, o.faults.dropAfter) ||
         !number(garbageAfter, 0, IntMax, o.faults.garbageAfter) ||
         !number(misnumberAfter, 0, IntMax, o.faults.misnumberAfter) ||
+        !number(otherFileAfter, 0, IntMax, o.faults.otherFileAfter) ||
         !number(streamAfter, 0, IntMax, o.faults.streamAfter) ||
         !number(badCrcAfter, 0, IntMax, o.faults.badCrcAfter) ||
         !number(splitGap, 0, 600000, o.faults.splitGapMs) ||
