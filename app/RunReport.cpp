@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,28 +144,57 @@ QJsonValue FileName(ScaleOutcome::Job job, int kind) {
     return name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue();
 }
 
-// What a downloaded file left in the working folder under its own name and as CSV, by the
-// names relative to the folder, spelled as on disk: names are matched without regard to case, and
-// a scale served beside others received into a folder of its own, where another spelling stood.
-QStringList SavedFiles(const QString& folder, const FileOutcome& file) {
-    QStringList saved;
-    for (const QString& name : {file.savedName, file.convertedName}) {
-        if (name.isEmpty())
-            continue;
-        const QFileInfo onDisk(WorkingFilePath(folder, name));
-        saved << (onDisk.exists() ? onDisk.fileName() : name);
+// What the downloaded files left in the working folder. A name several readings were put under
+// (the shared "Summary.dat", "Products.csv") holds the last one's: only that one names it.
+class SavedNames {
+public:
+    SavedNames(QString folder, const QList<ScaleOutcome>& outcomes) : folder_(std::move(folder)) {
+        for (const ScaleOutcome& outcome : outcomes) {
+            if (outcome.job != ScaleOutcome::Job::Download)
+                continue;
+            for (const FileOutcome& file : outcome.files) {
+                for (const QString* name : Names(file))
+                    holders_.insert(name->toLower(), &file);
+            }
+        }
     }
-    return saved;
-}
 
-QJsonObject File(const QString& folder, ScaleOutcome::Job job, const FileOutcome& file) {
+    // Its own copy, the shared name it holds, its CSV, by the names relative to the folder,
+    // spelled as on disk: names are matched without regard to case, and a scale served beside
+    // others received into a folder of its own, where another spelling stood.
+    QStringList Of(const FileOutcome& file) const {
+        QStringList saved;
+        for (const QString* name : Names(file)) {
+            if (holders_.value(name->toLower()) != &file)
+                continue;
+            const QFileInfo onDisk(WorkingFilePath(folder_, *name));
+            saved << (onDisk.exists() ? onDisk.fileName() : *name);
+        }
+        return saved;
+    }
+
+private:
+    static QList<const QString*> Names(const FileOutcome& file) {
+        QList<const QString*> names;
+        for (const QString* name : {&file.savedName, &file.sharedName, &file.convertedName}) {
+            if (!name->isEmpty())
+                names << name;
+        }
+        return names;
+    }
+
+    QString folder_;
+    QHash<QString, const FileOutcome*> holders_;
+};
+
+QJsonObject File(const SavedNames& savedNames, ScaleOutcome::Job job, const FileOutcome& file) {
     QJsonObject entry{{QStringLiteral("kind"), file.kind},
                       {QStringLiteral("file"), FileName(job, file.kind)},
                       {QStringLiteral("outcome"), StatusName(file.status)},
                       {QStringLiteral("text"), file.Text()},
                       {QStringLiteral("reasonCode"), CauseValue(file.cause)}};
     if (job == ScaleOutcome::Job::Download)
-        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(SavedFiles(folder, file)));
+        entry.insert(QStringLiteral("saved"), QJsonArray::fromStringList(savedNames.Of(file)));
     if (job != ScaleOutcome::Job::Erase)
         entry.insert(QStringLiteral("bytes"), file.bytes);
     if (file.records >= 0)
@@ -191,7 +221,7 @@ QJsonObject File(const QString& folder, ScaleOutcome::Job job, const FileOutcome
     return entry;
 }
 
-QJsonObject Job(const QString& folder, const ScaleOutcome& outcome) {
+QJsonObject Job(const SavedNames& savedNames, const ScaleOutcome& outcome) {
     QJsonObject job{{QStringLiteral("job"), JobName(outcome.job)},
                     {QStringLiteral("reached"), outcome.reached},
                     {QStringLiteral("complete"), !outcome.Shortfall()},
@@ -201,7 +231,7 @@ QJsonObject Job(const QString& folder, const ScaleOutcome& outcome) {
     job.insert(QStringLiteral("reasonCode"), CauseValue(outcome.cause));
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)
-        files.append(File(folder, outcome.job, file));
+        files.append(File(savedNames, outcome.job, file));
     job.insert(QStringLiteral("files"), files);
     return job;
 }
@@ -232,6 +262,7 @@ QJsonValue NotServed(ProgramRun::Unserved why) {
 
 QJsonArray Scales(const ProgramRun& run) {
     const JobRun& jobs = run.Jobs();
+    const SavedNames savedNames(run.AppDir(), jobs.outcomes);
     QJsonArray scales;
     for (qsizetype index = 0; index < run.Scales().size(); ++index) {
         const ScaleEntry& entry = run.Scales()[index];
@@ -257,7 +288,7 @@ QJsonArray Scales(const ProgramRun& run) {
             if (outcome.scaleIndex != index)
                 continue;
             reached = reached || outcome.reached;
-            served.append(Job(run.AppDir(), outcome));
+            served.append(Job(savedNames, outcome));
         }
         scale.insert(QStringLiteral("reached"), reached);
         scale.insert(QStringLiteral("jobs"), served);
@@ -300,11 +331,12 @@ QJsonArray Saved(const ProgramRun* run) {
     }
     for (const QString& name : run->ConvertedFiles())
         add(name);
+    const SavedNames savedNames(run->AppDir(), run->Jobs().outcomes);
     for (const ScaleOutcome& outcome : run->Jobs().outcomes) {
         if (outcome.job != ScaleOutcome::Job::Download)
             continue;
         for (const FileOutcome& file : outcome.files) {
-            for (const QString& name : SavedFiles(run->AppDir(), file))
+            for (const QString& name : savedNames.Of(file))
                 add(name);
         }
     }

@@ -14,6 +14,12 @@ namespace tarvonix {
 void ExportProducts(const QString& workingFolder,
                     const RegionalSettings& settings,
                     bool wholeRecordsOnly = false);
+// The same from the products file `datName` of the working folder into `csvName`.
+void ExportProducts(const QString& workingFolder,
+                    const QString& datName,
+                    const QString& csvName,
+                    const RegionalSettings& settings,
+                    bool wholeRecordsOnly);
 
 // Renames "Transact.dat" to "Transact" + SafeFileNamePart(suffix) + ".dat" (never replacing a
 // file) and writes one CSV row per 50-byte sale into the ".csv" of that name. A rename that fails
@@ -22,6 +28,12 @@ void ExportProducts(const QString& workingFolder,
 QString ExportTransactions(const QString& workingFolder,
                            const QString& suffix,
                            const RegionalSettings& settings);
+// The CSV of the sales file `datName` of the working folder, as `csvName`, leaving the sales
+// file where it is.
+void WriteTransactionsCsv(const QString& workingFolder,
+                          const QString& datName,
+                          const QString& csvName,
+                          const RegionalSettings& settings);
 
 // At most this many bytes (UTF-8, as the system stores names): a name with it, its prefix and
 // extension and the temporary suffix stays far below the 255 bytes any file system allows.

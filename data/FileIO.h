@@ -118,6 +118,12 @@ public:
     void Write(const void* data, size_t size);
     // Syncs and closes the file, then renames it over the final name.
     void Commit();
+    // The same under another final name in the same folder: what was written turned out to be
+    // something else than the name it was begun for.
+    void CommitAs(const QString& finalPath) {
+        finalPath_ = finalPath;
+        Commit();
+    }
     // Drops what was written; the final name is left as it was.
     void Discard();
     const QString& FinalPath() const { return finalPath_; }

@@ -129,11 +129,20 @@ void AppendProductRows(ByteReader& in,
 void ExportProducts(const QString& workingFolder,
                     const RegionalSettings& settings,
                     bool wholeRecordsOnly) {
+    ExportProducts(workingFolder, WorkingFile::ReceivedProducts, WorkingFile::ProductsCsv, settings,
+                   wholeRecordsOnly);
+}
+
+void ExportProducts(const QString& workingFolder,
+                    const QString& datName,
+                    const QString& csvName,
+                    const RegionalSettings& settings,
+                    bool wholeRecordsOnly) {
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
-    const QString path = WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts);
+    const QString path = WorkingFilePath(workingFolder, datName);
     const qint64 maxRecords = wholeRecordsOnly ? CountWholeRecords(path) : -1;
     ByteReader in(path);
-    BufferedWriter csv(WorkingFilePath(workingFolder, WorkingFile::ProductsCsv));
+    BufferedWriter csv(WorkingFilePath(workingFolder, csvName));
     csv.Append(ProductsHeader);
     qint64 record = 0;
     try {
@@ -141,9 +150,7 @@ void ExportProducts(const QString& workingFolder,
     } catch (const FileError&) {
         throw;
     } catch (RunError& error) {
-        error.SetContext(Translated("Files", "\"%1\", record %2")
-                             .arg(WorkingFilePath(workingFolder, WorkingFile::ReceivedProducts))
-                             .arg(record));
+        error.SetContext(Translated("Files", "\"%1\", record %2").arg(path).arg(record));
         // A fault of the file keeps the rows before it.
         csv.Commit();
         throw;

@@ -97,11 +97,18 @@ QString ExportTransactions(const QString& workingFolder,
             Translated("Files", "\"Transact.dat\" cannot be renamed to \"%1\": %2")
                 .arg(datName)
                 .arg(reason));
+    WriteTransactionsCsv(workingFolder, datName, name + QStringLiteral(".csv"), settings);
+    return datName;
+}
 
+void WriteTransactionsCsv(const QString& workingFolder,
+                          const QString& datName,
+                          const QString& csvName,
+                          const RegionalSettings& settings) {
     const DateTimeFormat dateFormat(settings.shortDateFormat, settings.longTimeFormat);
     ByteReader in(WorkingFilePath(workingFolder, datName));
     // Sales rows only: nothing here is a fault of the data, so any error leaves no CSV behind.
-    BufferedWriter csv(WorkingFilePath(workingFolder, name + QStringLiteral(".csv")));
+    BufferedWriter csv(WorkingFilePath(workingFolder, csvName));
     csv.Append(TransactionsHeader);
     std::string row;
     while (const uint8_t* sale = in.TryRead(size_t(SaleSize))) {
@@ -110,7 +117,6 @@ QString ExportTransactions(const QString& workingFolder,
         csv.Append(row);
     }
     csv.Commit();
-    return datName;
 }
 
 }  // namespace tarvonix

@@ -43,6 +43,16 @@ QString WorkingFilePath(const QString& folder, const QString& name) {
     return dir.filePath(name);
 }
 
+QString ScaleCopyName(const QString& sharedName, const QString& scalePart, int kind) {
+    const qsizetype dot = sharedName.lastIndexOf(u'.');
+    const QString base = dot < 0 ? sharedName : sharedName.left(dot);
+    const QString extension = dot < 0 ? QString() : sharedName.mid(dot);
+    // 9 shares "Products.dat" with 1, 11 "Transact.dat" with 8.
+    const bool sharesItsName = kind == 9 || kind == 11;
+    return base + scalePart + (sharesItsName ? QStringLiteral("-%1").arg(kind) : QString()) +
+           extension;
+}
+
 bool WorkingFileExists(const QString& folder, const QString& name) {
     return QFile::exists(WorkingFilePath(folder, name));
 }

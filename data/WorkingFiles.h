@@ -28,6 +28,19 @@ inline const QString MainLog = QStringLiteral("Tv.log");
 inline const QString ScalesList = QStringLiteral("Scales.txt");
 }  // namespace WorkingFile
 
+// What one scale's reading of a scale file is kept as, beside the shared name that holds the
+// last scale's: "Summary.dat" of the scale "127.0.0.2" is "Summary127.0.0.2.dat". `scalePart` is
+// already fit for a file name. A kind whose shared name another kind has too (9 and 11) adds its
+// number, so that reading both never puts one in the other's place: "Products127.0.0.2-9.dat".
+QString ScaleCopyName(const QString& sharedName, const QString& scalePart, int kind);
+
+// What came of a reading that ended short is kept under the name a whole one would have with
+// this in front, where no import of the whole files ("Transact*.csv") takes it.
+inline const QString IncompletePrefix = QStringLiteral("Incomplete-");
+inline QString IncompleteName(const QString& wholeName) {
+    return IncompletePrefix + wholeName;
+}
+
 // The path of the file named `name` in `folder`: an existing file whose name matches under any
 // case (the exact spelling preferred), otherwise `folder`/`name` as spelled.
 QString WorkingFilePath(const QString& folder, const QString& name);

@@ -547,6 +547,14 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <translation>ответ не является блоком %1</translation>
     </message>
     <message>
+        <source>an &quot;F&quot; that is not about file %1</source>
+        <translation>ответ «F» не о файле %1</translation>
+    </message>
+    <message>
+        <source>a reply to another request</source>
+        <translation>ответ на другой запрос</translation>
+    </message>
+    <message>
         <source>the block count changed</source>
         <translation>изменилось число блоков</translation>
     </message>

@@ -117,10 +117,10 @@ Wording FileOutcome::Words() const {
         case Status::Absent:
         case Status::Skipped:
         case Status::Erased:
-        case Status::Unanswered:
         case Status::Refused:
             state = StatusWord(status);
             break;
+        case Status::Unanswered:
         case Status::Kept:
         case Status::NotAttempted:
             state =

@@ -71,9 +71,12 @@ struct FileOutcome {
     // Why the item fell short, where its state alone does not say: why a reception ended early,
     // why an erase was withheld, why an item was not attempted.
     Wording reason;
-    // Downloads: the name the received bytes were saved under in the working folder, and their
-    // SHA-256, so that an erase can check that this very copy is still on disk.
+    // Downloads: the name the received bytes were saved under in the working folder (this
+    // scale's own copy), and their SHA-256, so that an erase can check that this very copy is
+    // still on disk. A whole reading is also put under the name every scale's reading of the kind
+    // shares (`sharedName`, "Summary.dat"), where the next scale's replaces it.
     QString savedName;
+    QString sharedName;
     QByteArray digest;
     // Downloads: the CSV the file was converted into in the working folder; empty for none.
     QString convertedName;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 
 #include "data/Exports.h"
 #include "data/FileIO.h"
@@ -71,12 +72,13 @@ void SendTransactionDate(JobRun& run, ScaleLink& link) {
 }
 
 // The whole records of a received file of products, messages or sales; -1 for other files.
-qint64 WholeRecords(const JobRun& run, int kind, qint64 bytes) {
-    if (kind == TransactionsFile || kind == TransactionsCopyFile)
-        return bytes / SaleSize;
-    if (kind == ProductsFile || kind == ProductsCopyFile || kind == TextsFile)
-        return CountWholeRecords(
-            WorkingFilePath(run.workingFolder, QString::fromLatin1(ScaleFileName(kind))));
+qint64 WholeRecords(const JobRun& run, const FileOutcome& file) {
+    if (file.kind == TransactionsFile || file.kind == TransactionsCopyFile)
+        return file.bytes / SaleSize;
+    if (file.kind == ProductsFile || file.kind == ProductsCopyFile || file.kind == TextsFile)
+        return file.savedName.isEmpty()
+                   ? 0
+                   : CountWholeRecords(WorkingFilePath(run.workingFolder, file.savedName));
     return -1;
 }
 
@@ -124,12 +126,14 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             }
         }
         FileOutcome file{kind, FileOutcome::Status::Incomplete};
+        const QString scalePart = SafeFileNamePart(connection.scale.TransactionsSuffix());
         try {
-            ReceiveFile(run, link, kind, connection.pace.receiveWaitMs, file);
+            ReceiveFile(run, link, kind, connection.pace.receiveWaitMs, file, scalePart);
             result = file.bytes;
-            file.records = WholeRecords(run, kind, file.bytes);
-            // Whatever came is converted, also when the file is incomplete: its outcome says so.
-            // An incomplete file may end inside a record; its whole records are what it holds.
+            file.records = WholeRecords(run, file);
+            // Whatever came is converted, also when the file is incomplete: its outcome says so,
+            // and so does the name of what was made of it. An incomplete file may end inside a
+            // record; its whole records are what it holds.
             const bool whole = file.status == FileOutcome::Status::Received;
             // "Not found" says what the scale said: only a sound "F" says it.
             const bool absent = file.status == FileOutcome::Status::Absent;
@@ -138,23 +142,37 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     Show(run,
                          QCoreApplication::translate("Jobs", "База товаров в весах не найдена"),
                          NotFoundPause);
+                else if (result > 0 && whole)
+                    Convert(run, file, [&] {
+                        ExportProducts(run.workingFolder, run.settings);
+                        file.convertedName = ActualName(run, WorkingFile::ProductsCsv);
+                    });
                 else if (result > 0)
                     Convert(run, file, [&] {
-                        ExportProducts(run.workingFolder, run.settings, !whole);
-                        file.convertedName = ActualName(run, WorkingFile::ProductsCsv);
+                        const QString csv = IncompleteName(
+                            ScaleCopyName(WorkingFile::ProductsCsv, scalePart, kind));
+                        ExportProducts(run.workingFolder, file.savedName, csv, run.settings, true);
+                        file.convertedName = ActualName(run, csv);
                     });
             } else if (kind == TransactionsFile) {
                 if (absent)
                     Show(run,
                          QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден"),
                          NotFoundPause);
-                else if (result > 0)
+                else if (result > 0 && whole)
                     Convert(run, file, [&] {
                         file.savedName = ExportTransactions(
                             run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
                         file.convertedName =
                             ActualName(run, QFileInfo(file.savedName).completeBaseName() +
                                                 QStringLiteral(".csv"));
+                    });
+                else if (result > 0)
+                    Convert(run, file, [&] {
+                        const QString csv =
+                            QFileInfo(file.savedName).completeBaseName() + QStringLiteral(".csv");
+                        WriteTransactionsCsv(run.workingFolder, file.savedName, csv, run.settings);
+                        file.convertedName = ActualName(run, csv);
                     });
             } else if (absent) {
                 Show(run, QCoreApplication::translate("Jobs", "Файл в весах не найден"),
@@ -234,13 +252,20 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
             FileOutcome::Cause silence = FileOutcome::Cause::None;
             const QByteArray reply = Exchange(run, *connection.link, CommandErase,
                                               PutEraseRequest(FileMask(kind)), &silence);
-            if (reply.isEmpty())
+            if (reply.isEmpty()) {
                 outcome.files << FileOutcome{kind, FileOutcome::Status::Unanswered, silence};
-            else if (ReplyCodeOf(reply) == ReplyRefused)
+            } else if (AnswersAnotherRequest(reply)) {
+                // A block's reply, late or misplaced, says nothing of the erase.
+                FileOutcome file{kind, FileOutcome::Status::Unanswered,
+                                 FileOutcome::Cause::WrongReply};
+                file.reason = Translated("Outcome", "a reply to another request");
+                outcome.files << file;
+            } else if (ReplyCodeOf(reply) == ReplyRefused) {
                 outcome.files << FileOutcome{kind, FileOutcome::Status::Refused,
                                              FileOutcome::Cause::Refused};
-            else
+            } else {
                 outcome.files << FileOutcome{kind, FileOutcome::Status::Erased};
+            }
         },
         [&](int kind) { return EraseWithheldReason(run, connection.index, kind); });
     if (outcome.Shortfall())
@@ -251,21 +276,40 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
 
 }  // namespace
 
-FileOutcome ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs) {
+FileOutcome ReceiveFile(JobRun& run,
+                        ScaleLink& link,
+                        int fileNumber,
+                        int waitMs,
+                        const QString& scalePart) {
     FileOutcome received;
-    ReceiveFile(run, link, fileNumber, waitMs, received);
+    ReceiveFile(run, link, fileNumber, waitMs, received, scalePart);
     return received;
 }
 
-void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileOutcome& received) {
+void ReceiveFile(JobRun& run,
+                 ScaleLink& link,
+                 int fileNumber,
+                 int waitMs,
+                 FileOutcome& received,
+                 const QString& scalePart) {
     received =
         FileOutcome(fileNumber, FileOutcome::Status::Skipped, FileOutcome::Cause::NoSuchKind);
     const char* name = ScaleFileName(fileNumber);
     if (!name)
         return;
-    // Made under a temporary name: a run killed during the reception leaves the old file as it
-    // was, never a part of the new one under its name.
-    OutputFile file(WorkingFilePath(run.workingFolder, QString::fromLatin1(name)));
+    const QString sharedName = QString::fromLatin1(name);
+    const QString ownName =
+        scalePart.isEmpty() ? sharedName : ScaleCopyName(sharedName, scalePart, fileNumber);
+    const auto pathOf = [&](const QString& fileName) {
+        return WorkingFilePath(run.workingFolder, fileName);
+    };
+    // Made under temporary names: a run killed during the reception leaves the old files as they
+    // were, never a part of the new one under a name. The sales get their own copy by the rename
+    // of their export.
+    OutputFile file(pathOf(sharedName));
+    std::optional<OutputFile> copy;
+    if (ownName != sharedName && fileNumber != TransactionsFile)
+        copy.emplace(pathOf(ownName));
     QCryptographicHash digest(QCryptographicHash::Sha256);
 
     ProgressBar& bar = run.view.Bar();
@@ -298,6 +342,10 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
             // noise or a reply meant for another request: it proves nothing.
             if (!reply.sound)
                 endShort(FileOutcome::Cause::Crc, Translated("Outcome", "a broken reply"));
+            else if (!reply.NoSuchFile(fileNumber))
+                endShort(
+                    FileOutcome::Cause::OtherBlock,
+                    Translated("Outcome", "an \"F\" that is not about file %1").arg(fileNumber));
             else if (block == 1)
                 received.status = FileOutcome::Status::Absent;
             else if (received.blockCount == 0)
@@ -336,6 +384,8 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
         }
         bar.SetTotalParts(reply.blockCount);
         file.Write(reply.data.constData(), size_t(reply.data.size()));
+        if (copy)
+            copy->Write(reply.data.constData(), size_t(reply.data.size()));
         digest.addData(reply.data);
         received.bytes += reply.data.size();
         received.blocks = block;
@@ -357,13 +407,34 @@ void ReceiveFile(JobRun& run, ScaleLink& link, int fileNumber, int waitMs, FileO
             break;
         }
     }
-    file.Commit();
     received.verified = received.status != FileOutcome::Status::Incomplete && allSound;
     // A whole file with replies that failed their check is kept, but not trusted.
     if (received.status == FileOutcome::Status::Received && !allSound)
         received.cause = FileOutcome::Cause::Crc;
-    received.savedName = QFileInfo(file.FinalPath()).fileName();
     received.digest = digest.result();
+    if (received.status == FileOutcome::Status::Incomplete) {
+        // A part never takes the name of a whole reading, where an import would take it for
+        // all the scale holds; with nothing come, there is nothing to keep.
+        if (copy)
+            copy->Discard();
+        if (received.bytes == 0) {
+            file.Discard();
+            return;
+        }
+        const QString kept = IncompleteName(ownName);
+        file.CommitAs(pathOf(kept));
+        received.savedName = QFileInfo(file.FinalPath()).fileName();
+        return;
+    }
+    file.Commit();
+    received.savedName = QFileInfo(file.FinalPath()).fileName();
+    // The scale said it has no such file: an empty shared file says so, as ever; there is no
+    // reading of its own to keep.
+    if (copy && received.status == FileOutcome::Status::Received) {
+        copy->Commit();
+        received.sharedName = received.savedName;
+        received.savedName = QFileInfo(copy->FinalPath()).fileName();
+    }
 }
 
 void DownloadJob(JobRun& run) {

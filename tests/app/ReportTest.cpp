@@ -105,11 +105,14 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
     EXPECT_EQ(Text(kept, "reason"), QStringLiteral("not read completely"));
     EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
-    // What the silent scale sent is saved too; every file the run saved is listed once, and is
-    // there.
-    const QString cutSales = QStringLiteral("Transact") + silent.Address();
+    // What the silent scale sent is saved too, under names no import of the whole sales files
+    // takes; every file the run saved is listed once, and is there.
+    const QString cutSales = QStringLiteral("Incomplete-Transact") + silent.Address();
     EXPECT_EQ(Strings(cut.value(QStringLiteral("saved"))),
               QStringList({cutSales + QStringLiteral(".dat"), cutSales + QStringLiteral(".csv")}));
+    EXPECT_EQ(
+        QDir(folder.Path()).entryList({QStringLiteral("Transact*.csv")}, QDir::Files, QDir::Name),
+        QStringList{sales + QStringLiteral(".csv")});
     const QStringList all = Strings(report.value(QStringLiteral("saved")));
     EXPECT_EQ(all, saved + Strings(cut.value(QStringLiteral("saved"))));
     for (const QString& name : all)
@@ -425,4 +428,64 @@ TEST(Report, SavedFilesAreListedRelativeToTheFolderAndTimesCarryTheirOffset) {
     for (const QString& name : expected)
         EXPECT_TRUE(QFileInfo(QDir(folder.Path()).filePath(name)).isFile()) << name.toStdString();
     EXPECT_EQ(folder.Read(relative + QStringLiteral("/Transact10.0.0.1.csv")), "earlier\r\n");
+}
+
+// Each scale's reading of a kind is its own file, so that the erase of every scale rests on its
+// own copy; a reply that names another file than the one asked for makes the reading
+// incomplete, and the scale keeps its file.
+TEST(Report, EachScaleErasesOnItsOwnCopyAndOnlyARepliedFileCounts) {
+    Scale first(QStringLiteral("127.0.11.50"));
+    Scale second(QStringLiteral("127.0.11.51"));
+    Scale confused(QStringLiteral("127.0.11.52"));
+    const QByteArray firstTotals(1500, 'a'), secondTotals(700, 'b');
+    ASSERT_TRUE(WriteFile(first.File(QStringLiteral("Summary.dat")), firstTotals));
+    ASSERT_TRUE(WriteFile(second.File(QStringLiteral("Summary.dat")), secondTotals));
+    ASSERT_TRUE(WriteFile(confused.File(QStringLiteral("Summary.dat")), firstTotals));
+    ASSERT_TRUE(first.Start({}));
+    ASSERT_TRUE(second.Start({}));
+    // Every reply after command 128 names the next file number.
+    ASSERT_TRUE(confused.Start({QStringLiteral("--other-file-after"), QStringLiteral("1")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), first.Address().toLatin1() + "\r\n" +
+                                                   second.Address().toLatin1() + "\r\n" +
+                                                   confused.Address().toLatin1() + "\r\n");
+
+    const ProgramResult result =
+        RunProgram(folder,
+                   {QStringLiteral("READ"), QStringLiteral("7"), QStringLiteral("0"),
+                    QStringLiteral("ERASE"), QStringLiteral("7"), QStringLiteral("0")},
+                   {QStringLiteral("--console"), QStringLiteral("--all")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    const QString firstCopy = QStringLiteral("Summary") + first.Address() + QStringLiteral(".dat");
+    const QString secondCopy =
+        QStringLiteral("Summary") + second.Address() + QStringLiteral(".dat");
+    EXPECT_EQ(folder.Read(firstCopy), firstTotals);
+    EXPECT_EQ(folder.Read(secondCopy), secondTotals);
+    // The shared name holds the last whole reading.
+    EXPECT_EQ(folder.Read(QStringLiteral("Summary.dat")), secondTotals);
+    EXPECT_FALSE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
+    EXPECT_FALSE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
+    EXPECT_EQ(ReadFile(confused.File(QStringLiteral("Summary.dat"))), firstTotals);
+
+    const QJsonObject& report = result.report;
+    EXPECT_EQ(
+        Strings(
+            FirstFile(JobOf(ReportedScale(report, 0), "download")).value(QStringLiteral("saved"))),
+        QStringList{firstCopy});
+    EXPECT_EQ(
+        Strings(
+            FirstFile(JobOf(ReportedScale(report, 1), "download")).value(QStringLiteral("saved"))),
+        QStringList({secondCopy, QStringLiteral("Summary.dat")}));
+    for (const int scale : {0, 1}) {
+        EXPECT_EQ(Text(FirstFile(JobOf(ReportedScale(report, scale), "erase")), "outcome"),
+                  QStringLiteral("erased"));
+    }
+    const QJsonObject read = FirstFile(JobOf(ReportedScale(report, 2), "download"));
+    EXPECT_EQ(Text(read, "outcome"), QStringLiteral("incomplete"));
+    EXPECT_EQ(Text(read, "reasonCode"), QStringLiteral("other-block"));
+    EXPECT_FALSE(read.value(QStringLiteral("verified")).toBool());
+    const QJsonObject kept = FirstFile(JobOf(ReportedScale(report, 2), "erase"));
+    EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
+    EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
 }

@@ -58,7 +58,33 @@ TEST(WorkingFiles, TemporaryLeftoversAreRemoved) {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("scale2.tarvonix-part/sub")));
     ASSERT_FALSE(folder.write(QStringLiteral("scale2.tarvonix-part/Transact.dat"), "x").isEmpty());
     RemoveTemporaryLeftovers(folder.path());
-    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("scale2.tarvonix-part"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("scale2.tarvonix-part"))));
     EXPECT_EQ(folder.names(), QStringList({QStringLiteral("Transact1.csv"), QStringLiteral("part"),
                                            QStringLiteral("products.dat")}));
+}
+
+TEST(WorkingFiles, NamesOfAScalesOwnReading) {
+    struct Case {
+        const char* shared;
+        const char* scale;
+        int kind;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"Summary.dat", "127.0.0.2", 7, "Summary127.0.0.2.dat"},
+        {"Products.dat", "COM3 (KAV)", 1, "ProductsCOM3 (KAV).dat"},
+        // The kinds that share their name with another keep apart from it.
+        {"Products.dat", "127.0.0.2", 9, "Products127.0.0.2-9.dat"},
+        {"Transact.dat", "127.0.0.2", 11, "Transact127.0.0.2-11.dat"},
+        {"Products.csv", "127.0.0.2", 1, "Products127.0.0.2.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            ScaleCopyName(QString::fromLatin1(c.shared), QString::fromLatin1(c.scale), c.kind),
+            QString::fromLatin1(c.copy));
+    }
+    // A part is never named as a whole one: no import of "Transact*.csv" takes it.
+    EXPECT_FALSE(IncompleteName(QStringLiteral("Transact127.0.0.2.csv"))
+                     .startsWith(QStringLiteral("Transact"), Qt::CaseInsensitive));
 }

@@ -108,7 +108,7 @@ const QList<Case>& Cases() {
              {},
              {{products, ProductRecords(WideRow, 8000)}},
              QStringLiteral("Products.csv"),
-             {{products, products}}},
+             {{products, products}, {QStringLiteral("ProductsADDRESS.dat"), products}}},
             {"SalesCsv",
              {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
               QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")},

@@ -13,6 +13,7 @@
 #include "../jobs/JobSupport.h"
 #include "app/RunReport.h"
 #include "data/RunError.h"
+#include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
 #include "jobs/ScaleSession.h"
 #include "jobs/Transmit.h"
@@ -275,21 +276,34 @@ inline void ExpectServed(Op op,
         EXPECT_EQ(file.blockCount, expected.usable > 0 ? Frames : -1);
         EXPECT_TRUE(file.error.isEmpty()) << file.error.Shown().toStdString();
         EXPECT_EQ(file.Saved(), expected.usable == Frames);
-        // The received file holds exactly the blocks that arrived.
-        QString received = ScaleFileOf(op);
-        if (op == Op::DownloadSales && bytes > 0)
+        // The received file holds exactly the blocks that arrived: a whole one under its name
+        // (the sales under the scale's), a part only under a name of its own.
+        const bool whole = expected.usable == Frames;
+        const QString shared = ScaleFileOf(op);
+        QString received = shared;
+        if (op == Op::DownloadSales && whole)
             received = QStringLiteral("Transact") + suffix + QStringLiteral(".dat");
-        // A file never asked for is not made at all.
-        if (file.status == FileOutcome::Status::NotAttempted)
+        if (!whole)
+            received = IncompleteName(ScaleCopyName(shared, suffix, DownloadKind(op)));
+        // A file never asked for is not made at all, nor is one of which nothing came; and a
+        // part never takes the name of a whole one.
+        if (!whole) {
+            EXPECT_FALSE(QFile::exists(working.filePath(shared)));
+        }
+        if (file.status == FileOutcome::Status::NotAttempted || bytes == 0) {
             EXPECT_FALSE(QFile::exists(working.filePath(received)));
-        else
+        } else {
             EXPECT_EQ(ReadFile(working.filePath(received)), scaleFile.left(bytes));
+        }
         // A CSV is made only of what arrived, and holds whole lines.
         QString csv;
         if (op == Op::DownloadProducts)
-            csv = QStringLiteral("Products.csv");
+            csv = whole ? QStringLiteral("Products.csv")
+                        : IncompleteName(ScaleCopyName(QStringLiteral("Products.csv"), suffix,
+                                                       DownloadKind(op)));
         if (op == Op::DownloadSales)
-            csv = QStringLiteral("Transact") + suffix + QStringLiteral(".csv");
+            csv = (whole ? QString() : IncompletePrefix) + QStringLiteral("Transact") + suffix +
+                  QStringLiteral(".csv");
         if (!csv.isEmpty()) {
             const QByteArray lines = ReadFile(working.filePath(csv));
             if (bytes == 0) {

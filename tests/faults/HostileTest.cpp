@@ -185,8 +185,8 @@ const Row Rows[] = {
         const QByteArray& sales) {
          SalesKept(folder, scale, run, sales);
          // The reception stopped between blocks: what came is kept, in whole blocks, and
-         // converted into whole rows.
-         const QString name = QStringLiteral("Transact") + scale.Address();
+         // converted into whole rows, under the name of a part.
+         const QString name = QStringLiteral("Incomplete-Transact") + scale.Address();
          const QByteArray kept = folder.Read(name + QStringLiteral(".dat"));
          EXPECT_GE(kept.size(), 10 * 1024);
          EXPECT_LT(kept.size(), sales.size());
@@ -212,8 +212,9 @@ const Row Rows[] = {
          EXPECT_TRUE(run.Signalled());
          SalesKept(folder, scale, run, sales);
          // Under its final name a file is whole or absent.
-         const QString name = QStringLiteral("Transact") + scale.Address();
-         EXPECT_FALSE(QFile::exists(folder.File(name + QStringLiteral(".csv"))));
+         for (const QString& name : {QStringLiteral("Transact") + scale.Address(),
+                                     QStringLiteral("Incomplete-Transact") + scale.Address()})
+             EXPECT_FALSE(QFile::exists(folder.File(name + QStringLiteral(".csv"))));
          EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Transact.dat"))));
      }},
     {"SignalAtThePrompt", "--sales 3", "READ 8 0", 3, 3000,

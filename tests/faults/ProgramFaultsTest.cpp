@@ -213,10 +213,15 @@ TEST(ProgramFaults, SalesCutShort) {
     for (const QString& request : silent.Requests())
         EXPECT_FALSE(request.startsWith(QStringLiteral("F8 55 CE 05 00 81")));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
-    // What arrived is saved: 40 whole sales of the 2048 bytes.
-    EXPECT_EQ(folder.Read(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))
-                  .count("\r\n"),
-              1 + 40);
+    // What arrived is saved: 40 whole sales of the 2048 bytes, under a name no import of the
+    // whole sales files takes, since the next run reads them again.
+    EXPECT_EQ(
+        folder
+            .Read(QStringLiteral("Incomplete-Transact") + silent.Address() + QStringLiteral(".csv"))
+            .count("\r\n"),
+        1 + 40);
+    EXPECT_FALSE(QFile::exists(
+        folder.File(QStringLiteral("Transact") + silent.Address() + QStringLiteral(".csv"))));
     EXPECT_EQ(ReasonCodes(result.report, 0, "download"), QStringList{QStringLiteral("no-reply")});
     EXPECT_EQ(ReasonCodes(result.report, 0, "erase"),
               QStringList{QStringLiteral("incomplete-read")});
@@ -254,7 +259,7 @@ TEST(ProgramFaults, ScaleKilled) {
         result.output.contains(Item(dying) + QStringLiteral(": download file 8 incomplete: ")))
         << result.output.toStdString();
     EXPECT_EQ(ReadFile(dying.File(QStringLiteral("Transact.dat"))), sales);
-    const QString name = QStringLiteral("Transact") + dying.Address();
+    const QString name = QStringLiteral("Incomplete-Transact") + dying.Address();
     const QByteArray received = folder.Read(name + QStringLiteral(".dat"));
     // The tenth request followed the ninth block.
     EXPECT_GE(received.size(), 9 * 1024);
@@ -337,8 +342,10 @@ TEST(ProgramFaults, ProductsCutInsideARecord) {
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_TRUE(result.report.value(QStringLiteral("errors")).toArray().isEmpty());
-    EXPECT_EQ(folder.Read(QStringLiteral("Products.dat")), products.left(2048));
-    EXPECT_EQ(folder.Read(QStringLiteral("Products.csv")).count("\r\n"), 1 + 2048 / 53);
+    const QString part = QStringLiteral("Incomplete-Products") + scale.Address();
+    EXPECT_EQ(folder.Read(part + QStringLiteral(".dat")), products.left(2048));
+    EXPECT_EQ(folder.Read(part + QStringLiteral(".csv")).count("\r\n"), 1 + 2048 / 53);
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Products.csv"))));
     EXPECT_TRUE(result.output.contains(Item(scale) + QStringLiteral(": erase file 8 erased")))
         << result.output.toStdString();
     EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));

@@ -336,7 +336,10 @@ TEST_F(NetworkJobs, ReceptionKeepsTheBlocksBeforeASilence) {
     timer.start();
     EXPECT_EQ(ReceiveBytes(run, tcp, 4), 1000);
     EXPECT_GE(timer.elapsed(), 1900);  // one wait of the limit for block 3
-    EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(1100, 'l').left(1000));
+    // Kept under a name of its own: a part never takes the name of a whole file.
+    EXPECT_EQ(ReadFile(Working(QStringLiteral("Incomplete-Logo.dat"))),
+              Bytes(1100, 'l').left(1000));
+    EXPECT_FALSE(QFile::exists(Working(QStringLiteral("Logo.dat"))));
 }
 
 TEST_F(NetworkJobs, EraseSendsOneMaskPerKind) {
@@ -542,8 +545,8 @@ TEST_F(NetworkJobs, AFileWithBadCrcsIsKeptButNotErased) {
     EXPECT_TRUE(QFile::exists(scale.File(QStringLiteral("Logo.dat"))));
 }
 
-// An erase rests on the copy still on disk: a file saved under one name for every scale was
-// replaced by the next scale's reading, so the first scale keeps its own.
+// Each scale's reading is a copy of its own, so the erase of each rests on it: a copy that is gone
+// by the time of the erase keeps that scale's file, and only that one.
 TEST_F(NetworkJobs, AnEraseNeedsTheScalesOwnCopyOnDisk) {
     Scale first(QStringLiteral("127.0.3.96"));
     Scale second(QStringLiteral("127.0.3.97"));
@@ -556,28 +559,42 @@ TEST_F(NetworkJobs, AnEraseNeedsTheScalesOwnCopyOnDisk) {
     run.plan.readKinds = {7};
     run.plan.eraseKinds = {7};
     DownloadJob(run);
-    EraseJob(run);
+    const QString firstCopy =
+        Working(QStringLiteral("Summary") + first.Address() + QStringLiteral(".dat"));
+    const QString secondCopy =
+        Working(QStringLiteral("Summary") + second.Address() + QStringLiteral(".dat"));
+    EXPECT_EQ(ReadFile(firstCopy), Bytes(100, 'f'));
+    EXPECT_EQ(ReadFile(secondCopy), Bytes(100, 's'));
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Summary.dat"))), Bytes(100, 's'));
-    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
-    EXPECT_FALSE(AskedToErase(first));
-    EXPECT_TRUE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
-    EXPECT_EQ(EraseOf(run, 1), FileOutcome::Status::Erased);
-    EXPECT_FALSE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
+    ASSERT_TRUE(QFile::remove(secondCopy));
+    EraseJob(run);
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Erased);
+    EXPECT_FALSE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
+    EXPECT_EQ(EraseOf(run, 1), FileOutcome::Status::Kept);
+    EXPECT_EQ(run.outcomes.last().files.value(0).cause, FileOutcome::Cause::CopyChanged);
+    EXPECT_FALSE(AskedToErase(second));
+    EXPECT_TRUE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
 }
 
 // The sales under their second number share "Transact.dat" with file 8, whose reading renames it
-// away: the copy of file 11 is gone by the time of the erase.
-TEST_F(NetworkJobs, ALaterReadingThatReplacedTheCopyKeepsTheFile) {
+// away; their own copy is theirs alone, and rests the erase.
+TEST_F(NetworkJobs, TheSalesUnderTheirSecondNumberKeepACopyOfTheirOwn) {
     Scale scale(QStringLiteral("127.0.3.98"));
     ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+    const QByteArray sales = ReadFile(scale.File(QStringLiteral("Transact.dat")));
     Add(scale);
     run.plan.readKinds = {11, 8};
     run.plan.eraseKinds = {11};
     DownloadJob(run);
     EraseJob(run);
     EXPECT_EQ(run.outcomes[0].files.value(0).status, FileOutcome::Status::Received);
-    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
-    EXPECT_FALSE(AskedToErase(scale));
+    EXPECT_EQ(
+        ReadFile(Working(QStringLiteral("Transact") + scale.Address() + QStringLiteral("-11.dat"))),
+        sales);
+    EXPECT_EQ(
+        ReadFile(Working(QStringLiteral("Transact") + scale.Address() + QStringLiteral(".dat"))),
+        sales);
+    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Erased);
 }
 
 // A "C" to the erase command is a refusal, not an erase.

@@ -27,6 +27,9 @@ QByteArray Block(int count, int block, const QByteArray& data, int file = File) 
 }
 
 const QByteArray NoSuchBlock = BuildFrame(0x46, QByteArray(1, char(File)));
+// Sound "F" replies that do not name the file asked for: meant for another request.
+const QByteArray NoSuchOtherFile = BuildFrame(0x46, QByteArray(1, char(File + 4)));
+const QByteArray NoSuchAnyFile = BuildFrame(0x46, {});
 const QByteArray OpenReply = BuildFrame(0x80, {});
 
 // The same frame with its CRC spoilt: what line noise or another firmware may send.
@@ -103,6 +106,15 @@ const Case Cases[] = {
      0,
      A + B,
      1},
+    // Only an "F" that names the file asked for ends it: another file's says nothing of it.
+    {"FForAnotherFile", {NoSuchOtherFile}, FileOutcome::Status::Incomplete, 0, -1, ""},
+    {"FForNoFile", {NoSuchAnyFile}, FileOutcome::Status::Incomplete, 0, -1, ""},
+    {"UnknownLengthEndsAtFForAnotherFile",
+     {Block(0, 1, A), Block(0, 2, B), NoSuchOtherFile},
+     FileOutcome::Status::Incomplete,
+     2,
+     0,
+     A + B},
     // A block whose CRC is wrong is kept, but the file is not verified.
     {"BlockWithBadCrc",
      {Block(3, 1, A), BadCrc(Block(3, 2, B)), Block(3, 3, C)},
@@ -135,9 +147,19 @@ TEST_P(Reception, CountsAsReceivedOnlyWhenEveryBlockArrived) {
     EXPECT_EQ(file.Saved(), c.status != FileOutcome::Status::Incomplete);
     EXPECT_EQ(file.unsoundReplies, c.unsound);
     EXPECT_EQ(file.verified, c.status != FileOutcome::Status::Incomplete && c.unsound == 0);
-    // What arrived is kept, block after block, and nothing else.
-    EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Logo.dat"))), c.saved);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Logo.dat")});
+    // What arrived is kept, block after block, and nothing else: a whole file (or the empty one
+    // of a file the scale does not have) under its name, a part under a name of its own, and
+    // nothing when nothing came.
+    const bool whole = c.status != FileOutcome::Status::Incomplete;
+    const QString name = whole               ? QStringLiteral("Logo.dat")
+                         : c.saved.isEmpty() ? QString()
+                                             : QStringLiteral("Incomplete-Logo.dat");
+    EXPECT_EQ(file.savedName, name);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              name.isEmpty() ? QStringList{} : QStringList{name});
+    if (!name.isEmpty()) {
+        EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(name)), c.saved);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies,
@@ -161,5 +183,30 @@ TEST(Reception, StopsBetweenBlocks) {
     EXPECT_EQ(file.status, FileOutcome::Status::Incomplete);
     EXPECT_EQ(file.blocks, 1);
     EXPECT_EQ(link.written.size(), 1);
-    EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Logo.dat"))), A);
+    EXPECT_EQ(ReadFile(QDir(folder.path()).filePath(QStringLiteral("Incomplete-Logo.dat"))), A);
+}
+
+// A scale's whole reading is its own copy and the shared name's; a part is only its own, and
+// the shared name keeps the earlier scale's whole one.
+TEST(Reception, EachScaleKeepsItsReadingUnderItsOwnName) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    ScriptedLink link;
+    link.replies = {{Block(2, 1, A)}, {Block(2, 2, B)}, {Block(2, 1, C)}};
+
+    const FileOutcome first = ReceiveFile(run, link, File, 50, QStringLiteral("127.0.0.2"));
+    const FileOutcome second = ReceiveFile(run, link, File, 50, QStringLiteral("127.0.0.3"));
+
+    EXPECT_EQ(first.status, FileOutcome::Status::Received);
+    EXPECT_EQ(first.savedName, QStringLiteral("Logo127.0.0.2.dat"));
+    EXPECT_EQ(first.sharedName, QStringLiteral("Logo.dat"));
+    EXPECT_EQ(second.status, FileOutcome::Status::Incomplete);
+    EXPECT_EQ(second.savedName, QStringLiteral("Incomplete-Logo127.0.0.3.dat"));
+    EXPECT_TRUE(second.sharedName.isEmpty());
+    EXPECT_EQ(ReadFile(dir.filePath(first.savedName)), A + B);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("Logo.dat"))), A + B);
+    EXPECT_EQ(ReadFile(dir.filePath(second.savedName)), C);
+    EXPECT_EQ(dir.entryList(QDir::Files).size(), 3);
 }
