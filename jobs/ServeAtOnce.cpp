@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -38,22 +39,77 @@ private:
     CountingBar bar_;
 };
 
+QString AddressKey(QHostAddress address) {
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        address = QHostAddress(ipv4);  // "::ffff:127.0.0.2" is 127.0.0.2
+    return QStringLiteral("ip:") + address.toString();
+}
+
 // What tells one scale apart from another, however the list spells it: two spellings of one
-// address ("127.0.1.1", "127.000.001.001") or two names of one serial device are one scale,
-// which two workers must never serve at once.
-QString ScaleIdentity(const ScaleEntry& scale) {
+// address ("127.0.1.1", "127.000.001.001"), a host name and an address it resolves to, or two
+// names of one serial device are one scale, which two workers must never serve at once. Lines
+// that share any of these keys are one scale.
+QStringList ScaleIdentity(const ScaleEntry& scale, QHash<QString, QList<QHostAddress>>& resolved) {
     if (!scale.IsSerial()) {
         // Parsed as the connection parses it.
         const QHostAddress address(scale.Host());
-        return address.isNull() ? QStringLiteral("host:") + scale.Host().toLower()
-                                : QStringLiteral("ip:") + address.toString();
+        if (!address.isNull())
+            return {AddressKey(address)};
+        const QString host = scale.Host().toLower();
+        if (!resolved.contains(host))
+            resolved.insert(host, QHostInfo::fromName(host).addresses());
+        QStringList keys{QStringLiteral("host:") + host};
+        for (const QHostAddress& each : resolved.value(host))
+            keys << AddressKey(each);
+        return keys;
     }
     const int port = scale.PortNumber();
     const QString device = port != 0 ? PortDevice(port) : QString();
     if (device.isEmpty())
-        return QStringLiteral("item:") + scale.item;
+        return {QStringLiteral("item:") + scale.item};
     const QString canonical = QFileInfo(device).canonicalFilePath();
-    return QStringLiteral("device:") + (canonical.isEmpty() ? device : canonical);
+    return {QStringLiteral("device:") + (canonical.isEmpty() ? device : canonical)};
+}
+
+// The lines of one scale, each group in list order, the groups in the order of their first line.
+std::vector<std::vector<size_t>> GroupByScale(const std::vector<QStringList>& identities) {
+    std::vector<size_t> parent(identities.size());
+    for (size_t index = 0; index < parent.size(); ++index)
+        parent[index] = index;
+    const auto root = [&](size_t index) {
+        while (parent[index] != index)
+            index = parent[index] = parent[parent[index]];
+        return index;
+    };
+    QHash<QString, size_t> lineOf;
+    for (size_t index = 0; index < identities.size(); ++index) {
+        for (const QString& key : identities[index]) {
+            const auto found = lineOf.constFind(key);
+            if (found == lineOf.cend()) {
+                lineOf.insert(key, index);
+                continue;
+            }
+            // The earlier line stays the group's root, so that groups keep list order.
+            const size_t a = root(*found), b = root(index);
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::vector<std::vector<size_t>> groups;
+    QHash<size_t, size_t> groupOf;
+    for (size_t index = 0; index < identities.size(); ++index) {
+        const size_t top = root(index);
+        const auto found = groupOf.constFind(top);
+        if (found != groupOf.cend()) {
+            groups[*found].push_back(index);
+        } else {
+            groupOf.insert(top, groups.size());
+            groups.push_back({index});
+        }
+    }
+    return groups;
 }
 
 // One ticked scale's place in the job. A worker writes it; the job's thread reads it once
@@ -104,17 +160,11 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     // port take turns, and a scale listed twice never gets two uploads at once.
     std::vector<std::vector<size_t>> groups;
     {
-        QHash<QString, size_t> groupOf;
-        for (size_t index = 0; index < slots.size(); ++index) {
-            const QString identity = ScaleIdentity(*slots[index].scale);
-            const auto found = groupOf.constFind(identity);
-            if (found != groupOf.cend()) {
-                groups[*found].push_back(index);
-            } else {
-                groupOf.insert(identity, groups.size());
-                groups.push_back({index});
-            }
-        }
+        QHash<QString, QList<QHostAddress>> resolved;
+        std::vector<QStringList> identities;
+        for (const Slot& slot : slots)
+            identities.push_back(ScaleIdentity(*slot.scale, resolved));
+        groups = GroupByScale(identities);
     }
     // Each serial scale opens a port of its own; the process's port must not hold one of them.
     if (std::any_of(slots.cbegin(), slots.cend(),

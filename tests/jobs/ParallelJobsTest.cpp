@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
+#include <QHostInfo>
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
@@ -54,9 +55,9 @@ TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
         auto scale = std::make_shared<Scale>(QStringLiteral("127.0.12.%1").arg(i));
         ASSERT_TRUE(WriteFile(scale->File(QStringLiteral("Products.dat")), ProductsOf(quint32(i))));
         // The third scale does not answer: it is the one left out, the others go on.
-        ASSERT_TRUE(scale->Start(
-            i == 3 ? QStringList{QStringLiteral("--silent-after"), QStringLiteral("1")}
-                   : QStringList{QStringLiteral("--sales"), QString::number(i)}));
+        ASSERT_TRUE(
+            scale->Start(i == 3 ? QStringList{QStringLiteral("--silent-after"), QStringLiteral("1")}
+                                : QStringList{QStringLiteral("--sales"), QString::number(i)}));
         run.AddScale(scale->Address(), scale->Address() + QStringLiteral(" (KAV)"));
         scales << scale;
     }
@@ -131,6 +132,40 @@ TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
     EXPECT_TRUE(outcomes[0].reached);
     EXPECT_TRUE(outcomes[1].reached);
     // Each item's exchange (128, then an erase per kind) is whole before the other's begins.
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 6);
+    for (int first : {0, 3}) {
+        EXPECT_TRUE(requests[first].startsWith(QStringLiteral("F8 55 CE 01 00 80"))) << first;
+        EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+        EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+    }
+}
+
+// A host name and the address it resolves to are one scale: one worker serves both lines, one
+// after the other, as with two spellings of one address.
+TEST(ParallelJobs, AHostNameAndItsAddressTakeTurns) {
+    const QList<QHostAddress> local = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+    if (!local.contains(QHostAddress(QHostAddress::LocalHost)))
+        GTEST_SKIP() << "\"localhost\" does not resolve to 127.0.0.1 here";
+    // A port of its own: 127.0.0.1 is every test's.
+    constexpr quint16 Port = 15731;
+    Scale scale(QStringLiteral("127.0.0.1"));
+    // Slow replies: two workers would have both lines' requests under way at once.
+    ASSERT_TRUE(scale.Start({QStringLiteral("--port"), QString::number(Port),
+                             QStringLiteral("--delay"), QStringLiteral("200")}));
+    QTemporaryDir folder;
+    RecordingView view;
+    JobRun run(folder.path(), RegionalSettings{}, view);
+    run.parallel = 8;
+    run.scalePort = Port;
+    run.plan.eraseKinds = {4, 2};
+    run.AddScale(QStringLiteral("localhost"), QStringLiteral("localhost"));
+    run.AddScale(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1 (KAV)"));
+    EraseJob(run);
+
+    ASSERT_EQ(run.outcomes.size(), 2);
+    EXPECT_TRUE(run.outcomes[0].reached);
+    EXPECT_TRUE(run.outcomes[1].reached);
     const QStringList requests = scale.Requests();
     ASSERT_EQ(requests.size(), 6);
     for (int first : {0, 3}) {
