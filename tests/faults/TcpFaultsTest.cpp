@@ -388,9 +388,13 @@ TEST_P(TwoScales, TheSecondIsServedInFull) {
     const qint64 elapsed = timer.elapsed();
 
     // Upload: 4 + 3 + 3 requests; download: 128, 3 blocks, the date, 3 blocks, 3 blocks; erase: 4.
+    // The first scale must cost no more than its waits that run out: a wait for each of its 25
+    // requests would take 50 s. The margin leaves room for a machine under full load (sanitizers,
+    // both cores busy), where the 1500 ms of the single runs have been seen to fall short here.
     const int requests = 10 + 11 + 4;
+    constexpr int BusyMargin = 15000;
     const qint64 bound =
-        3 * c.waitsPerJob * ReplyWaitMs + (c.split ? requests * SplitGap : 0) + Margin;
+        3 * c.waitsPerJob * ReplyWaitMs + (c.split ? requests * SplitGap : 0) + BusyMargin;
     EXPECT_LE(elapsed, bound);
 
     ASSERT_EQ(run.outcomes.size(), 6);
