@@ -5,7 +5,8 @@
 
 // What the folder lock needs of the system, once per system (LockFileAccessPosix.cpp,
 // LockFileAccessWindows.cpp): reading a lock file without following a link, removing it only
-// while no process holds it, and whether the process it names lives.
+// while no process holds it (which alone decides), and, for the log, whether the process it names
+// lives.
 namespace tarvonix::LockFileAccess {
 
 // A lock file as QLockFile writes it is a few lines; more than this is not one.
