@@ -63,8 +63,8 @@ EntryKind KindOf(const QString& path) {
     if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
         kind = EntryKind::Stream;
     else if (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(entry, &information))
-        kind = information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? EntryKind::Link
-               : information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY   ? EntryKind::Other
+        kind = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+               : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Other
                                                                            : EntryKind::RegularFile;
     ::CloseHandle(entry);
     return kind;
