@@ -25,7 +25,7 @@ struct Judgement {
     bool named = false;  // it names a process of this computer that still runs
 };
 
-// QLockFile's lines: process id, program name, host name, host id, boot id.
+// A lock file's lines: process id, program name, host name, host id, boot id.
 Judgement Judge(const QByteArray& bytes) {
     Judgement judgement;
     judgement.holder = QCoreApplication::translate("FolderLock", "an unknown process");
@@ -53,7 +53,7 @@ Judgement Judge(const QByteArray& bytes) {
     if (!host.isEmpty())
         judgement.holder += QCoreApplication::translate("FolderLock", " on %1").arg(host);
 
-    // As QLockFile tells hosts apart: by the host id when both have one, else by name.
+    // Hosts told apart as QLockFile does: by the host id when both have one, else by name.
     bool sameHost = host.isEmpty() || host == QSysInfo::machineHostName();
     const QByteArray ourHostId = QSysInfo::machineUniqueId();
     if (!hostId.isEmpty() && !ourHostId.isEmpty())
@@ -89,16 +89,24 @@ Judgement Judge(const QByteArray& bytes) {
     return judgement;
 }
 
+// The lines QLockFile writes, which earlier versions used: process id, program name, host name,
+// host id, boot id.
+QByteArray OwnLockContent() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QByteArray::number(pid) + '\n' + ProgramOf(pid).toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           QSysInfo::bootUniqueId() + '\n';
+}
+
 }  // namespace
 
 FolderLock::FolderLock(const QString& folder, const QString& shown)
     : folder_(shown.isEmpty() ? folder : shown),
-      path_(QDir(folder).filePath(QLatin1String(FolderLockName))),
-      lock_(path_) {
-    // A run may last hours (a large sales file over a serial line), so age never makes the lock
-    // stale. Take removes a stale lock itself, so QLockFile only ever makes a new one: its own
-    // judgement, by the process number, never keeps a folder.
-    lock_.setStaleLockTime(0);
+      path_(QDir(folder).filePath(QLatin1String(FolderLockName))) {}
+
+FolderLock::~FolderLock() {
+    if (held_ != NotHeld)
+        ReleaseHeld(path_, held_);
 }
 
 bool FolderLock::Take() {
@@ -165,14 +173,16 @@ bool FolderLock::Take() {
                     continue;
             }
         }
-        if (lock_.tryLock(0))
-            return true;
-        if (lock_.error() != QLockFile::LockFailedError)
-            return cannot(lock_.error() == QLockFile::PermissionError
-                              ? QCoreApplication::translate("FolderLock", "permission denied")
-                              : QCoreApplication::translate("FolderLock", "it cannot be made"));
-        // Another run made it in between (QLockFile judged it by its number and kept it): judge
-        // its lock by its OS-level lock.
+        QString why;
+        switch (CreateHeld(path_, OwnLockContent(), &held_, &why)) {
+            case Creation::Made:
+                return true;
+            case Creation::Failed:
+                return cannot(why);
+            case Creation::Exists:
+                break;
+        }
+        // Another run made it in between: judge its lock.
         if (deadline.hasExpired())
             return inUse(holder);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
+
+#include "app/LockFileAccess.h"
 
 namespace tarvonix {
 
@@ -16,6 +17,9 @@ public:
     // `shown` names the folder in messages when `folder` is a path made to reach it (see
     // FolderPathOf); empty for `folder` itself.
     explicit FolderLock(const QString& folder, const QString& shown = {});
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock or refuses it; waits a few seconds at most. Whether a run holds the lock
     // file is told by its OS-level lock (flock; on Windows, the file kept open unshared), never
@@ -32,7 +36,7 @@ public:
 private:
     QString folder_;  // as messages show it
     QString path_;
-    QLockFile lock_;
+    LockFileAccess::Held held_ = LockFileAccess::NotHeld;
     QString refusal_;
     QString takenOver_;
 };

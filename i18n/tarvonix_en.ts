@@ -233,14 +233,6 @@ A second signal ends the program at once.
         <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>permission denied</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>it cannot be made</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>JobArguments</name>

@@ -301,14 +301,6 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
         <translation>рабочая папка &quot;%1&quot; занята другим запуском на другом компьютере: %2. Папку занимает файл &quot;%3&quot;: если на %4 программа tarvonix не работает, удалите этот файл и запустите снова; или укажите другую папку: --dir ПАПКА</translation>
     </message>
-    <message>
-        <source>permission denied</source>
-        <translation>доступ запрещён</translation>
-    </message>
-    <message>
-        <source>it cannot be made</source>
-        <translation>его нельзя создать</translation>
-    </message>
 </context>
 <context>
     <name>JobArguments</name>

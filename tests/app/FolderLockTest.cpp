@@ -297,6 +297,25 @@ TEST(FolderLock, TheRefusalForAnotherComputerNamesTheLockFile) {
         << lock.Refusal().toStdString();
 }
 
+// A run removes its own lock file only, and while it still holds it: one removed by hand and made
+// anew by another run stays that run's.
+TEST(FolderLock, ARunRemovesOnlyItsOwnLockFile) {
+    SKIP_ON_WINDOWS("a lock file held there cannot be removed by hand");
+    QTemporaryDir folder;
+    auto first = std::make_unique<FolderLock>(folder.path());
+    ASSERT_TRUE(first->Take());
+    ASSERT_TRUE(QFile::remove(LockPath(folder)));
+    auto second = std::make_unique<FolderLock>(folder.path());
+    ASSERT_TRUE(second->Take());
+    first.reset();
+    EXPECT_TRUE(Read(LockPath(folder))
+                    .startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    FolderLock third(folder.path());
+    EXPECT_FALSE(third.Take());
+    second.reset();
+    EXPECT_FALSE(QFile::exists(LockPath(folder)));
+}
+
 // Something else in the lock's place is not followed, judged or removed: the run is refused.
 TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
     for (const bool link : {true, false}) {
