@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstring>
 
@@ -93,9 +94,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 line.error = QCoreApplication::translate("CommandLine", "--report needs a file");
                 return line;
             }
-            line.report = QFile::decodeName(argv[++i]);
+            line.reportBytes = argv[++i];
+            line.report = QFile::decodeName(line.reportBytes);
         } else if (std::strncmp(a, "--report=", 9) == 0) {
-            line.report = QFile::decodeName(a + 9);
+            line.reportBytes = a + 9;
+            line.report = QFile::decodeName(line.reportBytes);
         } else if (std::strcmp(a, "--parallel") == 0 || std::strncmp(a, "--parallel=", 11) == 0) {
             const char* value = a[10] == '=' ? a + 11 : nullptr;
             if (!value) {
@@ -149,6 +152,31 @@ QString FolderPathOf(const QByteArray& bytes) {
     return System::FolderReachedBy(bytes);
 }
 
+namespace {
+
+bool Decodes(const QByteArray& bytes) {
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+}  // namespace
+
+QString ReportPathOf(const CommandLine& line) {
+    if (Decodes(line.reportBytes))
+        return line.report;
+    const qsizetype slash = line.reportBytes.lastIndexOf('/');
+    const QByteArray name = line.reportBytes.mid(slash + 1);
+    if (slash < 0 || !Decodes(name))
+        return line.report;
+    const QString folder =
+        FolderPathOf(slash == 0 ? QByteArray("/") : line.reportBytes.left(slash));
+    // A folder that cannot be opened is named as given, and refused as missing.
+    return folder.isEmpty() ? line.report : QDir(folder).filePath(QFile::decodeName(name));
+}
+
+bool ReportNameDecodes(const CommandLine& line) {
+    return Decodes(line.reportBytes.mid(line.reportBytes.lastIndexOf('/') + 1));
+}
+
 QString ShownName(const QByteArray& bytes) {
     QString shown;
     for (qsizetype i = 0; i < bytes.size();) {
@@ -193,7 +221,7 @@ QString HelpText() {
         "               ports too, while the items of one port or one address take turns\n"
         "  --report FILE  at the end of the run, write what happened to FILE as one JSON\n"
         "               document: the jobs, the exit code and its meaning, and for each scale\n"
-        "               and file its outcome (see the manual page)\n"
+        "               and file its outcome (see the manual page); - is standard output\n"
         "  --version    the version\n"
         "Qt's documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any\n"
         "other word that starts with - before the first job ends the run (exit code 2).\n"

@@ -17,7 +17,9 @@ struct CommandLine {
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
     QByteArray dirBytes;          // --dir as the system passed it: a name need not decode
-    QString report;               // --report: the result file to write at the end
+    QString report;               // --report: the result file to write at the end; "-" for
+                                  // standard output
+    QByteArray reportBytes;       // --report as the system passed it
     int parallel = 0;             // --parallel N: scales served at once; 0 when not given
     QList<QByteArray> jobArguments;
     QString error;  // not empty when the command line cannot be used
@@ -29,6 +31,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // encodes back to the same bytes, else "/proc/self/fd/N" of the folder opened by its bytes, the
 // descriptor left open for the process's life. Empty, with errno set, when it cannot be opened.
 QString FolderPathOf(const QByteArray& bytes);
+// The path of the result file `line` names: as given, or, when the name of its folder does not
+// decode (a file of a --dir named in bytes), through the folder reached as FolderPathOf reaches
+// it. A file name of its own that does not decode is left as given; ReportNameDecodes tells.
+QString ReportPathOf(const CommandLine& line);
+bool ReportNameDecodes(const CommandLine& line);
 // A name for messages: `bytes` decoded, each byte that is no part of a character as "\xFF".
 QString ShownName(const QByteArray& bytes);
 

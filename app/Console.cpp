@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/ProgramRun.h"
-#include "app/System.h"
 #include "app/StopSignals.h"
+#include "app/System.h"
 #include "data/RunError.h"
 
 namespace tarvonix {
@@ -70,9 +70,11 @@ private:
 
 class ConsoleView : public RunView {
 public:
+    explicit ConsoleView(std::FILE* output) : output_(output) {}
+
     void ShowMessage(const QString& text) override {
         bar_.Clear();
-        PrintLine(stdout, text);
+        PrintLine(output_, text);
     }
     void Pause(int milliseconds) override { QThread::msleep(ulong(milliseconds)); }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
@@ -81,7 +83,7 @@ public:
     void ShowSmall() override {}
     void ListScales(const QStringList& items) override {
         for (qsizetype i = 0; i < items.size(); ++i)
-            PrintLine(stdout, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
+            PrintLine(output_, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
     }
     // The question itself is asked on the terminal (AskForScales): numbers to type, no button.
     void ShowScaleList(const QStringList&, const QList<bool>& ticks) override { ticks_ = ticks; }
@@ -94,7 +96,7 @@ public:
     QList<bool> Ticks() const override { return ticks_; }
     void ShowNoScalesFound() override {
         for (const char* line : PossibleCauses)
-            PrintLine(stdout, QCoreApplication::translate("Run", line));
+            PrintLine(output_, QCoreApplication::translate("Run", line));
     }
     bool StopRequested() const override { return StopSignals::Received() != 0; }
     void ShowScalesServed(const QString& state,
@@ -103,9 +105,9 @@ public:
                           const ScaleOutcome* finished) override {
         bar_.Clear();
         if (finished)
-            PrintLine(stdout, finished->Text());
+            PrintLine(output_, finished->Text());
         else if (done == 0)
-            PrintLine(stdout, QStringLiteral("%1: %2").arg(state).arg(total));
+            PrintLine(output_, QStringLiteral("%1: %2").arg(state).arg(total));
     }
     void WaitUntil(const std::function<bool()>& done) override {
         while (!done())
@@ -116,6 +118,7 @@ public:
     void SetTicks(const QList<bool>& ticks) { ticks_ = ticks; }
 
 private:
+    std::FILE* output_;
     ConsoleBar bar_;
     QList<bool> ticks_;
 };
@@ -135,7 +138,7 @@ bool ReadLine(std::FILE* stream, std::string& line) {
     return !line.empty() && !std::ferror(stream);
 }
 
-std::optional<QList<bool>> AskForScales(qsizetype count) {
+std::optional<QList<bool>> AskForScales(qsizetype count, std::FILE* output) {
     std::string answer;
     for (;;) {
         std::fputs(
@@ -143,8 +146,8 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
                 "Console", "Scales to serve (numbers separated by blanks; Enter or q cancels): ")
                 .toUtf8()
                 .constData(),
-            stdout);
-        std::fflush(stdout);
+            output);
+        std::fflush(output);
         // A stop signal cancels the question like the end of input.
         if (!StopSignals::WaitForInput(fileno(stdin)) || !ReadLine(stdin, answer))
             return std::nullopt;
@@ -166,7 +169,7 @@ std::optional<QList<bool>> AskForScales(qsizetype count) {
         }
         if (wrong.isEmpty())
             return chosen;
-        PrintLine(stdout,
+        PrintLine(output,
                   QCoreApplication::translate(
                       "Console", "\"%1\" is not in the list: answer with numbers from 1 to %2.")
                       .arg(wrong)
@@ -180,8 +183,9 @@ int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
                const RegionalSettings& settings,
                const std::function<void(ProgramRun&)>& prepare,
-               const std::function<void(const ProgramRun&, int)>& finished) {
-    ConsoleView view;
+               const std::function<void(const ProgramRun&, int)>& finished,
+               std::FILE* output) {
+    ConsoleView view(output);
     ProgramRun run(appDir, jobArguments, view, settings);
     if (prepare)
         prepare(run);
@@ -203,7 +207,7 @@ int RunConsole(const QString& appDir,
     if (handle([&] { run.Start(); }) && handle([&] { run.FindScales(); })) {
         if (run.WaitingForChoice()) {
             if (System::IsTerminal(stdin)) {
-                if (const auto chosen = AskForScales(run.Scales().size())) {
+                if (const auto chosen = AskForScales(run.Scales().size(), output)) {
                     view.SetTicks(*chosen);
                     handle([&] { run.ServeTicked(); });
                 } else {
@@ -233,7 +237,7 @@ int RunConsole(const QString& appDir,
         handle([&] { run.WriteLog(stopped.Logged()); });
     }
     for (const ScaleOutcome& outcome : run.Jobs().outcomes)
-        PrintLine(stdout, outcome.Text());
+        PrintLine(output, outcome.Text());
     const int exitCode = run.ExitCode();
     if (finished)
         finished(run, exitCode);

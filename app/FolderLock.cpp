@@ -16,20 +16,20 @@ namespace {
 
 using namespace LockFileAccess;
 
-// What a lock file's content says of it.
+// What a lock file's content says of it. Only the file's own OS-level lock tells whether a run
+// holds it: the process number it records may since have come to any process, of any user.
 struct Judgement {
-    bool stale = false;
-    QString what;       // stale: what was taken over, for the log
-    QString holder;     // "process 1234 (tarvonix) on shop", or "an unknown process"
-    QString otherHost;  // kept because another computer holds it: its name
+    QString what;        // what would be taken over, for the log
+    QString holder;      // "process 1234 (tarvonix) on shop", or "an unknown process"
+    QString otherHost;   // kept because another computer holds it: its name
+    bool named = false;  // it names a process of this computer that still runs
 };
 
-// QLockFile's lines: process id, program name, host name, host id, boot id.
+// A lock file's lines: process id, program name, host name, host id, boot id.
 Judgement Judge(const QByteArray& bytes) {
     Judgement judgement;
     judgement.holder = QCoreApplication::translate("FolderLock", "an unknown process");
     if (bytes.isEmpty()) {
-        judgement.stale = true;
         judgement.what = QStringLiteral("empty");
         return judgement;
     }
@@ -38,7 +38,6 @@ Judgement Judge(const QByteArray& bytes) {
     const qint64 pid = lines[0].toLongLong(&number);
     // A content cut before the end of its first line is not one to trust either.
     if (!number || pid <= 0 || pid > std::numeric_limits<qint32>::max() || lines.size() < 2) {
-        judgement.stale = true;
         judgement.what = QStringLiteral("unreadable");
         return judgement;
     }
@@ -54,48 +53,60 @@ Judgement Judge(const QByteArray& bytes) {
     if (!host.isEmpty())
         judgement.holder += QCoreApplication::translate("FolderLock", " on %1").arg(host);
 
-    // As QLockFile tells hosts apart: by the host id when both have one, else by name.
+    // Hosts told apart as QLockFile does: by the host id when both have one, else by name.
     bool sameHost = host.isEmpty() || host == QSysInfo::machineHostName();
     const QByteArray ourHostId = QSysInfo::machineUniqueId();
     if (!hostId.isEmpty() && !ourHostId.isEmpty())
         sameHost = hostId == ourHostId;
     if (!sameHost) {
-        // Whether that process lives cannot be known from here.
+        // On a network share another computer's lock may not reach this one (NFS without its
+        // lock service, CIFS without byte-range locks): a free lock proves nothing there.
         judgement.otherHost =
             host.isEmpty() ? QCoreApplication::translate("FolderLock", "the computer of id %1")
                                  .arg(QString::fromLatin1(hostId))
                            : host;
         return judgement;
     }
+    // What the log says of it; none of this decides.
     const QString dead = QStringLiteral("of dead process %1").arg(pid);
     if (!bootId.isEmpty() && bootId != QSysInfo::bootUniqueId()) {
-        judgement.stale = true;
         judgement.what = dead + QStringLiteral(" (from before a restart)");
         return judgement;
     }
     if (ProcessEnded(pid)) {
-        judgement.stale = true;
         judgement.what = dead;
         return judgement;
     }
-    // The number came to another program. A name that cannot be read proves nothing.
     const QString running = ProgramOf(pid);
     if (!running.isEmpty() && !program.isEmpty() && running != QFileInfo(program).fileName()) {
-        judgement.stale = true;
         judgement.what = dead + QStringLiteral(" (its number is now %1's)").arg(running);
+        return judgement;
     }
+    // Alive, maybe another user's process whose name cannot be read, or a run that let go of
+    // its lock and has not yet removed the file.
+    judgement.what = QStringLiteral("of process %1, not held").arg(pid);
+    judgement.named = true;
     return judgement;
+}
+
+// The lines QLockFile writes, which earlier versions used: process id, program name, host name,
+// host id, boot id.
+QByteArray OwnLockContent() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QByteArray::number(pid) + '\n' + ProgramOf(pid).toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           QSysInfo::bootUniqueId() + '\n';
 }
 
 }  // namespace
 
 FolderLock::FolderLock(const QString& folder, const QString& shown)
     : folder_(shown.isEmpty() ? folder : shown),
-      path_(QDir(folder).filePath(QLatin1String(FolderLockName))),
-      lock_(path_) {
-    // A run may last hours (a large sales file over a serial line), so age never makes the lock
-    // stale; Take judges what else does.
-    lock_.setStaleLockTime(0);
+      path_(QDir(folder).filePath(QLatin1String(FolderLockName))) {}
+
+FolderLock::~FolderLock() {
+    if (held_ != NotHeld)
+        ReleaseHeld(path_, held_);
 }
 
 bool FolderLock::Take() {
@@ -136,17 +147,21 @@ bool FolderLock::Take() {
                         .arg(folder_, judgement.holder, shownPath, judgement.otherHost);
                 return false;
             }
-            if (!judgement.stale)
-                return inUse(holder);
+            // Whatever it says, the lock is stale only when no process holds its OS-level
+            // lock: that is taken, with the file, by the removal below.
             QString why;
             switch (RemoveIfUnchanged(path_, seen.bytes, &why)) {
                 case Removal::Removed:
                     takenOver_ = QStringLiteral("Stale Lock Taken Over: ") + judgement.what;
                     break;
                 case Removal::Failed:
+                    // Also where the OS-level lock cannot be asked at all: the run is refused
+                    // with the system's reason, whatever the number says.
                     return cannot(why);
                 case Removal::Held:
-                    if (++heldTurns > 20 || deadline.hasExpired())
+                    // Held by the run it names; any other holder may be a run taking a stale
+                    // lock over, whose own lock is named when it is there.
+                    if (judgement.named || ++heldTurns > 20 || deadline.hasExpired())
                         return inUse(holder);
                     QThread::msleep(50);
                     continue;
@@ -158,12 +173,15 @@ bool FolderLock::Take() {
                     continue;
             }
         }
-        if (lock_.tryLock(0))
-            return true;
-        if (lock_.error() != QLockFile::LockFailedError)
-            return cannot(lock_.error() == QLockFile::PermissionError
-                              ? QCoreApplication::translate("FolderLock", "permission denied")
-                              : QCoreApplication::translate("FolderLock", "it cannot be made"));
+        QString why;
+        switch (CreateHeld(path_, OwnLockContent(), &held_, &why)) {
+            case Creation::Made:
+                return true;
+            case Creation::Failed:
+                return cannot(why);
+            case Creation::Exists:
+                break;
+        }
         // Another run made it in between: judge its lock.
         if (deadline.hasExpired())
             return inUse(holder);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
+
+#include "app/LockFileAccess.h"
 
 namespace tarvonix {
 
@@ -16,10 +17,15 @@ public:
     // `shown` names the folder in messages when `folder` is a path made to reach it (see
     // FolderPathOf); empty for `folder` itself.
     explicit FolderLock(const QString& folder, const QString& shown = {});
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock or refuses it; waits a few seconds at most. A stale lock is taken over: an
-    // empty or unreadable one (a power cut can leave one), or one whose process on this computer
-    // is gone. A lock of a live process, or of another computer, is kept.
+    // Takes the lock or refuses it; waits a few seconds at most. Whether a run holds the lock
+    // file is told by its OS-level lock (flock; on Windows, the file kept open unshared), never
+    // by the process number written in it: a lock file nobody holds is stale and taken over, an
+    // empty one once it is older than one being written. A held one is kept, and so is one that
+    // names another computer, whose lock may not reach this one over a network share.
     bool Take();
     // Why Take failed: the folder and the run that holds it.
     const QString& Refusal() const { return refusal_; }
@@ -30,7 +36,7 @@ public:
 private:
     QString folder_;  // as messages show it
     QString path_;
-    QLockFile lock_;
+    LockFileAccess::Held held_ = LockFileAccess::NotHeld;
     QString refusal_;
     QString takenOver_;
 };

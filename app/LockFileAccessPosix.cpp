@@ -112,8 +112,8 @@ bool ProcessEnded(qint64 pid) {
     return state == "Z" || state == "X";
 }
 
-// A live QLockFile keeps an exclusive flock on its file from the moment it is made, and every
-// remover (QLockFile's own included) takes that flock before it unlinks.
+// A live run keeps an exclusive flock on its lock file from the moment it is made (QLockFile, which
+// earlier versions used, did the same), and every remover takes that flock before it unlinks.
 Removal RemoveIfUnchanged(const QString& lockPath, const QByteArray& judged, QString* why) {
     const QByteArray path = QFile::encodeName(lockPath);
     const Descriptor file(OpenLock(path));
@@ -149,5 +149,51 @@ Removal RemoveIfUnchanged(const QString& lockPath, const QByteArray& judged, QSt
     return Removal::Removed;
 }
 
+Creation CreateHeld(const QString& lockPath, const QByteArray& content, Held* held, QString* why) {
+    const QByteArray path = QFile::encodeName(lockPath);
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Creation::Exists;
+        *why = SystemError(errno);
+        return Creation::Failed;
+    }
+    // Waited for: a remover that opened the new file holds it for a moment, finds it empty and
+    // young, and lets it go. A file system without flock leaves the file itself as the lock.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const char* bytes = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, bytes, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = SystemError(n < 0 ? errno : ENOSPC);
+            ::unlink(path.constData());
+            ::close(fd);
+            return Creation::Failed;
+        }
+        bytes += n;
+        left -= n;
+    }
+    // Unchecked: a lock that a power cut empties is taken over once old; nothing is lost.
+    static_cast<void>(::fdatasync(fd));
+    *held = fd;
+    return Creation::Made;
+}
+
+void ReleaseHeld(const QString& lockPath, Held held) {
+    const QByteArray path = QFile::encodeName(lockPath);
+    const int fd = int(held);
+    struct stat own {};
+    struct stat named {};
+    // Only the very file: nobody else removes it while it is held, but a person may.
+    if (::fstat(fd, &own) == 0 && ::lstat(path.constData(), &named) == 0 &&
+        own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+        ::unlink(path.constData());
+    ::close(fd);
+}
 
 }  // namespace tarvonix::LockFileAccess

@@ -1,5 +1,6 @@
-// The lock file and its process as Windows tells them. A live QLockFile keeps its file open
-// without sharing it for writing or deleting, so whoever can open it to delete holds it alone.
+// The lock file and its process as Windows tells them. A live run keeps its lock file open
+// without sharing it for writing or deleting (QLockFile, which earlier versions used, did the
+// same), so whoever can open it to delete holds it alone.
 #include "app/LockFileAccess.h"
 
 #include <windows.h>
@@ -36,7 +37,7 @@ HANDLE OpenLock(const QString& path, DWORD access, DWORD sharing) {
 
 // Why the opened entry is no lock file to read; empty when it is a regular file.
 QString NotAFile(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information {};
+    BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information))
         return QCoreApplication::translate("FolderLock", "it is not a regular file");
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -65,8 +66,8 @@ bool ReadAll(HANDLE file, QByteArray& bytes) {
 
 Seen Read(const QString& path) {
     Seen seen;
-    const Handle file(OpenLock(path, GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    const Handle file(
+        OpenLock(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
     if (!file.Valid()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -105,7 +106,7 @@ Removal RemoveIfUnchanged(const QString& path, const QByteArray& judged, QString
     if (!NotAFile(file.handle).isEmpty())
         return Removal::Changed;
     QByteArray now;
-    FILETIME written {};
+    FILETIME written{};
     if (!ReadAll(file.handle, now) || !::GetFileTime(file.handle, nullptr, nullptr, &written)) {
         *why = SystemError(::GetLastError());
         return Removal::Failed;
@@ -113,7 +114,7 @@ Removal RemoveIfUnchanged(const QString& path, const QByteArray& judged, QString
     if (now != judged)
         return Removal::Changed;
     if (now.isEmpty()) {
-        FILETIME current {};
+        FILETIME current{};
         ::GetSystemTimeAsFileTime(&current);
         const auto ticks = [](FILETIME time) {
             return (qint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -123,7 +124,7 @@ Removal RemoveIfUnchanged(const QString& path, const QByteArray& judged, QString
             return Removal::Fresh;
     }
     // Removed through this handle: the very file that was read, whatever the name holds now.
-    FILE_DISPOSITION_INFO disposition {};
+    FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (!::SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition,
                                       sizeof disposition)) {
@@ -133,9 +134,46 @@ Removal RemoveIfUnchanged(const QString& path, const QByteArray& judged, QString
     return Removal::Removed;
 }
 
+Creation CreateHeld(const QString& path, const QByteArray& content, Held* held, QString* why) {
+    // Held from the moment it is made: shared for reading only, so no other run can remove it.
+    const HANDLE file = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                      GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // Also a lock file that its run is removing, which refuses every open until it is gone.
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+            error == ERROR_SHARING_VIOLATION ||
+            (error == ERROR_ACCESS_DENIED &&
+             ::GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str()) !=
+                 INVALID_FILE_ATTRIBUTES))
+            return Creation::Exists;
+        *why = SystemError(error);
+        return Creation::Failed;
+    }
+    DWORD written = 0;
+    if (!::WriteFile(file, content.constData(), DWORD(content.size()), &written, nullptr) ||
+        written != DWORD(content.size())) {
+        *why = SystemError(::GetLastError());
+        ReleaseHeld(path, Held(file));
+        return Creation::Failed;
+    }
+    ::FlushFileBuffers(file);
+    *held = Held(file);
+    return Creation::Made;
+}
+
+// Removed through its own handle: the very file, whatever the name holds.
+void ReleaseHeld(const QString&, Held held) {
+    const HANDLE file = HANDLE(held);
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    ::CloseHandle(file);
+}
+
 bool ProcessEnded(qint64 pid) {
-    const Handle process(
-        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
+    const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
     if (!process.Valid())
         return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no process of that number
     DWORD code = 0;
@@ -143,8 +181,7 @@ bool ProcessEnded(qint64 pid) {
 }
 
 QString ProgramOf(qint64 pid) {
-    const Handle process(
-        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
+    const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
     if (!process.Valid())
         return {};
     wchar_t name[MAX_PATH * 4];

@@ -1,5 +1,6 @@
 #include "app/RunReport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +8,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstdio>
 
 #include "app/JobArguments.h"
 #include "app/ProgramRun.h"
+#include "app/System.h"
 #include "data/FileIO.h"
+#include "data/FileSystemCalls.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/ScaleSession.h"
@@ -351,6 +357,25 @@ QJsonValue Stopped(const ProgramRun* run) {
                        {QStringLiteral("duringJobs"), run->StoppedDuringJobs()}};
 }
 
+// Standard output's descriptor, on every system.
+constexpr int StandardOutput = 1;
+
+// All of `json` to the stream `fd`, which takes it as it comes: no temporary name, no rename.
+void WriteStream(int fd, const QString& path, const QByteArray& json) {
+    const char* bytes = json.constData();
+    size_t left = size_t(json.size());
+    while (left > 0) {
+        size_t written = 0;
+        int error = FileSystemCalls::WriteSome(fd, bytes, left, &written);
+        if (error == 0 && written == 0)
+            error = EIO;  // a device that takes nothing would be written to forever
+        if (error != 0)
+            ThrowSystemError(error, path, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+        bytes += written;
+        left -= written;
+    }
+}
+
 // ISO 8601 with milliseconds and the offset from UTC, which a local time alone does not print.
 QString TimeWithOffset(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
@@ -397,8 +422,44 @@ QByteArray ReportJson(const RunFacts& facts) {
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
+QString ReportTargetRefusal(const QString& path) {
+    switch (System::KindOf(path)) {
+        case System::EntryKind::Link:
+            return QCoreApplication::translate("Start", "it is a symbolic link");
+        case System::EntryKind::Other:
+            return QFileInfo(path).isDir()
+                       ? QCoreApplication::translate("Start", "it is a folder")
+                       : QCoreApplication::translate(
+                             "Start",
+                             "it is neither a regular file, a FIFO nor a character device");
+        default:
+            return {};
+    }
+}
+
 bool WriteReport(const QString& path, const QByteArray& json, QString& why) {
     try {
+        if (path == QLatin1String(StandardOutputName)) {
+            std::fflush(stdout);
+            WriteStream(StandardOutput, path, json);
+            return true;
+        }
+        // Looked at again: what the check before the search saw may have been replaced since.
+        if (const QString refusal = ReportTargetRefusal(path); !refusal.isEmpty()) {
+            why = QStringLiteral("\"%1\": %2").arg(path, refusal);
+            return false;
+        }
+        if (System::KindOf(path) == System::EntryKind::Stream) {
+            int fd = -1;
+            if (const int error = System::OpenStream(path, &fd))
+                ThrowSystemError(error, path, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+            auto close = qScopeGuard([fd] { FileSystemCalls::Close(fd); });
+            WriteStream(fd, path, json);
+            close.dismiss();
+            if (const int error = FileSystemCalls::Close(fd))
+                ThrowSystemError(error, path, QT_TRANSLATE_NOOP("Files", "cannot be closed"));
+            return true;
+        }
         OutputFile file(path);
         file.Write(json.constData(), size_t(json.size()));
         file.Commit();

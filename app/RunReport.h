@@ -32,8 +32,17 @@ QByteArray ReportJson(const RunFacts& facts);
 // The result file's code for a cause: "no-reply", "link-ended", …; empty for none.
 QString ReasonCode(FileOutcome::Cause cause);
 
-// Writes the document under a temporary name beside `path`, then renames it over `path`. False,
-// with the reason in `why`, when it could not.
+// The name --report takes for standard output.
+inline constexpr char StandardOutputName[] = "-";
+
+// Why the result file cannot be `path` as it stands: a symbolic link (whatever it points to), a
+// folder, or anything else but a regular file, a FIFO or a character device. Empty when it is one
+// of those, or absent.
+QString ReportTargetRefusal(const QString& path);
+
+// Writes the document to `path`: standard output for "-"; a FIFO or a character device as a
+// stream; otherwise under a temporary name beside `path`, renamed over it. False, with the reason
+// in `why`, when it could not.
 bool WriteReport(const QString& path, const QByteArray& json, QString& why);
 
 }  // namespace tarvonix

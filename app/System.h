@@ -24,6 +24,15 @@ void ShareNewFilesWithGroup(const QString& folder);
 // A path that reaches the folder named by `bytes` that are no name in the system's encoding;
 // empty when there is none.
 QString FolderReachedBy(const QByteArray& bytes);
+// What stands at `path`, a link in its last part never followed. A stream is a FIFO or a
+// character device (on Windows, a named pipe or a device such as NUL): written as it comes, never
+// replaced. Absent also when it cannot be looked at: writing it then tells why.
+enum class EntryKind { Absent, RegularFile, Stream, Link, Other };
+EntryKind KindOf(const QString& path);
+// Opens the stream at `path` for writing, never through a link, into `fd`, waiting for a FIFO's
+// reader as a shell's redirection does. 0, or the errno value of its failure (EINVAL when what
+// it opened is no stream).
+int OpenStream(const QString& path, int* fd);
 // Whether `stream` is a terminal (or a console) rather than a file or a pipe.
 bool IsTerminal(std::FILE* stream);
 // Makes the console show what the program prints, UTF-8 text.

@@ -1,5 +1,6 @@
 #include "app/System.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -50,6 +51,33 @@ QString FolderReachedBy(const QByteArray& bytes) {
     if (fd < 0)
         return {};
     return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+EntryKind KindOf(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return EntryKind::Absent;
+    if (S_ISLNK(status.st_mode))
+        return EntryKind::Link;
+    if (S_ISREG(status.st_mode))
+        return EntryKind::RegularFile;
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))
+        return EntryKind::Stream;
+    return EntryKind::Other;
+}
+
+// O_NOCTTY: a terminal given to write to does not become the program's own.
+int OpenStream(const QString& path, int* fd) {
+    *fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (*fd < 0)
+        return errno;
+    struct stat status {};
+    if (::fstat(*fd, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+        ::close(*fd);
+        *fd = -1;
+        return EINVAL;
+    }
+    return 0;
 }
 
 bool IsTerminal(std::FILE* stream) {

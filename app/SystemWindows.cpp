@@ -1,5 +1,7 @@
 #include "app/System.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <QCoreApplication>
@@ -41,6 +43,45 @@ void ShareNewFilesWithGroup(const QString&) {}
 // Names come to a Windows program in its ANSI code page, which decodes every byte.
 QString FolderReachedBy(const QByteArray&) {
     return {};
+}
+
+EntryKind KindOf(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    // A named pipe is not opened to be looked at: that would take the instance its server
+    // offers to the writer.
+    if (native.startsWith(QLatin1String("\\\\.\\pipe\\"), Qt::CaseInsensitive))
+        return EntryKind::Stream;
+    const HANDLE entry = ::CreateFileW(
+        native.toStdWString().c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE)
+        return EntryKind::Absent;
+    EntryKind kind = EntryKind::Other;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const DWORD type = ::GetFileType(entry);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+        kind = EntryKind::Stream;
+    else if (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(entry, &information))
+        kind = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+               : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Other
+                                                                           : EntryKind::RegularFile;
+    ::CloseHandle(entry);
+    return kind;
+}
+
+// Binary: text mode would turn every LF into CR LF.
+int OpenStream(const QString& path, int* fd) {
+    *fd = ::_wopen(QDir::toNativeSeparators(path).toStdWString().c_str(), _O_WRONLY | _O_BINARY);
+    if (*fd < 0)
+        return errno;
+    const DWORD type = ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(*fd)));
+    if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+        ::_close(*fd);
+        *fd = -1;
+        return EINVAL;
+    }
+    return 0;
 }
 
 bool IsTerminal(std::FILE* stream) {

@@ -107,25 +107,31 @@ int RefuseNotWritable(const QString& path, const QString& folder, bool window) {
         window);
 }
 
-// Why the result file cannot be written where `path` says; empty when it can (or none is asked).
-QString ReportPlaceError(const QString& path) {
-    if (path.isEmpty())
+// Why the result file cannot be written where `line` says; empty when it can (or none is asked).
+QString ReportPlaceError(const CommandLine& line) {
+    const QString path = ReportPathOf(line);
+    if (path.isEmpty() || path == QLatin1String(StandardOutputName))
         return {};
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    QString why;
-    if (info.isDir())
-        why = QCoreApplication::translate("Start", "it is a folder");
-    else if (!folder.isDir())
-        why = QCoreApplication::translate("Start", "its folder \"%1\" does not exist")
-                  .arg(folder.filePath());
-    else if (!System::CanWriteIn(folder.filePath()))
-        why = QCoreApplication::translate("Start", "its folder \"%1\" cannot be written")
-                  .arg(folder.filePath());
+    const QString shown = QFile::encodeName(line.report) == line.reportBytes
+                              ? line.report
+                              : ShownName(line.reportBytes);
+    QString why = ReportTargetRefusal(path);
+    if (!ReportNameDecodes(line)) {
+        why =
+            QCoreApplication::translate("Start", "its name is not valid in the system's encoding");
+    } else if (why.isEmpty() && System::KindOf(path) != System::EntryKind::Stream) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (!folder.isDir())
+            why = QCoreApplication::translate("Start", "its folder \"%1\" does not exist")
+                      .arg(folder.filePath());
+        else if (!System::CanWriteIn(folder.filePath()))
+            why = QCoreApplication::translate("Start", "its folder \"%1\" cannot be written")
+                      .arg(folder.filePath());
+    }
     return why.isEmpty() ? QString()
                          : QCoreApplication::translate(
                                "Start", "the result file \"%1\" cannot be written: %2")
-                               .arg(path, why);
+                               .arg(shown, why);
 }
 
 }  // namespace
@@ -133,7 +139,7 @@ QString ReportPlaceError(const QString& path) {
 // The result file of --report, written at every end of a run that read its command line.
 class Ending {
 public:
-    explicit Ending(const CommandLine& line) : path_(line.report) {
+    explicit Ending(const CommandLine& line) : path_(ReportPathOf(line)) {
         facts_.started = QDateTime::currentDateTime();
         facts_.jobArguments = line.jobArguments;
     }
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
         return refused(unreadable, RefuseFile(unreadable, unreadableShown, unreadablePath, window));
     // A result file that could not be written at the end would leave the caller blind to what
     // the jobs did, erases included: its folder must take it before anything runs.
-    if (const QString why = ReportPlaceError(line.report); !why.isEmpty())
+    if (const QString why = ReportPlaceError(line); !why.isEmpty())
         return refused(why, Refuse(why, window));
 
     const QString folder = WorkingFolder(line);
@@ -252,8 +258,11 @@ int main(int argc, char** argv) {
     };
     if (!window) {
         int exitCode = ExitError;
-        RunConsole(folder, line.jobArguments, settings, prepare,
-                   [&](const ProgramRun& run, int code) { exitCode = ending.Finish(code, &run); });
+        // Standard output carries the result file alone when it is one.
+        RunConsole(
+            folder, line.jobArguments, settings, prepare,
+            [&](const ProgramRun& run, int code) { exitCode = ending.Finish(code, &run); },
+            line.report == QLatin1String(StandardOutputName) ? stderr : stdout);
         return exitCode;
     }
     TForm1 form(folder, line.jobArguments, settings);

@@ -44,7 +44,7 @@ Options (before the first job):
                ports too, while the items of one port or one address take turns
   --report FILE  at the end of the run, write what happened to FILE as one JSON
                document: the jobs, the exit code and its meaning, and for each scale
-               and file its outcome (see the manual page)
+               and file its outcome (see the manual page); - is standard output
   --version    the version
 Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any
 other word that starts with - before the first job ends the run (exit code 2).
@@ -231,14 +231,6 @@ A second signal ends the program at once.
     </message>
     <message>
         <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>permission denied</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>it cannot be made</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -753,6 +745,18 @@ Or choose another folder: tarvonix --dir FOLDER</translation>
     </message>
     <message>
         <source>it is a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is neither a regular file, a FIFO nor a character device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its name is not valid in the system&apos;s encoding</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

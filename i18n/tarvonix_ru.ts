@@ -44,7 +44,7 @@ Options (before the first job):
                ports too, while the items of one port or one address take turns
   --report FILE  at the end of the run, write what happened to FILE as one JSON
                document: the jobs, the exit code and its meaning, and for each scale
-               and file its outcome (see the manual page)
+               and file its outcome (see the manual page); - is standard output
   --version    the version
 Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any
 other word that starts with - before the first job ends the run (exit code 2).
@@ -111,7 +111,7 @@ A second signal ends the program at once.
                тоже, а строки одного порта или одного адреса обслуживаются по очереди
   --report ФАЙЛ  в конце работы записать в ФАЙЛ, что произошло, одним документом
                JSON: задания, код завершения и его значение, а для всех весов
-               и файлов их итог (см. страницу руководства)
+               и файлов их итог (см. страницу руководства); - — стандартный вывод
   --version    версия
 Можно указать и документированные параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse, ...);
 любое другое слово, начинающееся с - до первого задания, завершает работу (код 2).
@@ -300,14 +300,6 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
         <translation>рабочая папка &quot;%1&quot; занята другим запуском на другом компьютере: %2. Папку занимает файл &quot;%3&quot;: если на %4 программа tarvonix не работает, удалите этот файл и запустите снова; или укажите другую папку: --dir ПАПКА</translation>
-    </message>
-    <message>
-        <source>permission denied</source>
-        <translation>доступ запрещён</translation>
-    </message>
-    <message>
-        <source>it cannot be made</source>
-        <translation>его нельзя создать</translation>
     </message>
 </context>
 <context>
@@ -827,6 +819,18 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>it is a folder</source>
         <translation>это папка</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>это символическая ссылка</translation>
+    </message>
+    <message>
+        <source>it is neither a regular file, a FIFO nor a character device</source>
+        <translation>это не обычный файл, не FIFO и не символьное устройство</translation>
+    </message>
+    <message>
+        <source>its name is not valid in the system&apos;s encoding</source>
+        <translation>его имя недопустимо в кодировке системы</translation>
     </message>
     <message>
         <source>its folder &quot;%1&quot; does not exist</source>

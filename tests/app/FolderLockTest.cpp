@@ -2,6 +2,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,22 +98,33 @@ void ReapDeadPid(qint64 pid) {
     }
 }
 
-// Holds the lock file open as a live QLockFile does: not shared for deleting.
-class HeldOpen {
+// Holds the lock file open as a live QLockFile does: not shared for deleting. The sharing mode
+// keeps out every other handle, this process's own too, so the holder need not be another one.
+class HeldElsewhere {
 public:
-    explicit HeldOpen(const QString& path)
+    explicit HeldElsewhere(const QString& path)
         : handle_(::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
-                                GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldOpen() {
+                                GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr,
+                                OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL,
+                                nullptr)) {}
+    ~HeldElsewhere() { Release(); }
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    qint64 Pid() const { return QCoreApplication::applicationPid(); }
+    void Release() {
         if (Held())
             ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
     }
-    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
 
 private:
     HANDLE handle_;
 };
+
+// A process that lives as long as the tests, and that is not this one.
+constexpr qint64 LivePid = 4;  // System
 #else
 // The number of a process that has ended; its exit status taken unless `reaped` is false.
 qint64 DeadPid(bool reaped = true) {
@@ -128,24 +140,64 @@ void ReapDeadPid(qint64 pid) {
     waitpid(pid_t(pid), nullptr, 0);
 }
 
-// Holds the lock file under an flock, as a live QLockFile does.
-class HeldOpen {
+// Holds the lock file under an flock in a child process, as another run's QLockFile does, until
+// released.
+class HeldElsewhere {
 public:
-    explicit HeldOpen(const QString& path) : file_(path) {
-        held_ = file_.open(QIODevice::ReadOnly) && flock(file_.handle(), LOCK_EX | LOCK_NB) == 0;
+    explicit HeldElsewhere(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2];
+        int release[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only calls a forked child of a threaded process may make.
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            char nothing = 0;
+            if (::write(ready[1], &held, 1) == 1)
+                static_cast<void>(::read(release[0], &nothing, 1));
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char held = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held;
+        ::close(ready[0]);
     }
+    ~HeldElsewhere() { Release(); }
     bool Held() const { return held_; }
+    qint64 Pid() const { return pid_; }
+    // The child ends, and its lock with it.
+    void Release() {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        held_ = false;
+    }
 
 private:
-    QFile file_;
+    pid_t pid_ = -1;
+    int release_ = -1;
     bool held_ = false;
 };
+
+// A process that lives as long as the tests, and that is not this one: maybe another user's.
+constexpr qint64 LivePid = 1;
 #endif
 
 }  // namespace
 
-// A lock nobody can be holding is taken over and the log is told what it was; one of a live
-// process, or of another computer, is kept, and the refusal says whose it is.
+// A lock file whose OS-level lock nobody holds is taken over, whatever process number it records,
+// and the log is told what it was; one of another computer is kept, and the refusal says whose it
+// is.
 TEST(FolderLock, StaleLocksAreTakenOverOthersKept) {
     const QList<QByteArray> own = OwnLockLines();
     ASSERT_GE(own.size(), 5);
@@ -188,11 +240,16 @@ TEST(FolderLock, StaleLocksAreTakenOverOthersKept) {
          with({{1, "not-this-program"}}),
          dead + QString::fromLatin1(ownPid) + QStringLiteral(" (its number is now "),
          {}},
-        {"live process",
+        {"live process, not held",
          Joined(own),
-         {},
-         {QStringLiteral("in use by another run"),
-          QStringLiteral("process ") + QString::fromLatin1(ownPid)}},
+         stale + QStringLiteral("of process ") + QString::fromLatin1(ownPid) +
+             QStringLiteral(", not held"),
+         {}},
+        // The number came to a process whose program may not be readable: another user's.
+        {"live process of another user, not held",
+         with({{0, QByteArray::number(LivePid)}}),
+         stale + QStringLiteral("of "),
+         {}},
         {"another computer",
          with({{0, deadPid}, {2, "far-shop"}, {3, "another-host-id"}}),
          {},
@@ -240,6 +297,25 @@ TEST(FolderLock, TheRefusalForAnotherComputerNamesTheLockFile) {
         << lock.Refusal().toStdString();
 }
 
+// A run removes its own lock file only, and while it still holds it: one removed by hand and made
+// anew by another run stays that run's.
+TEST(FolderLock, ARunRemovesOnlyItsOwnLockFile) {
+    SKIP_ON_WINDOWS("a lock file held there cannot be removed by hand");
+    QTemporaryDir folder;
+    auto first = std::make_unique<FolderLock>(folder.path());
+    ASSERT_TRUE(first->Take());
+    ASSERT_TRUE(QFile::remove(LockPath(folder)));
+    auto second = std::make_unique<FolderLock>(folder.path());
+    ASSERT_TRUE(second->Take());
+    first.reset();
+    EXPECT_TRUE(Read(LockPath(folder))
+                    .startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    FolderLock third(folder.path());
+    EXPECT_FALSE(third.Take());
+    second.reset();
+    EXPECT_FALSE(QFile::exists(LockPath(folder)));
+}
+
 // Something else in the lock's place is not followed, judged or removed: the run is refused.
 TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
     for (const bool link : {true, false}) {
@@ -266,20 +342,54 @@ TEST(FolderLock, ALinkOrAFolderInPlaceOfTheLockIsRefusedAndLeft) {
     SKIP_ON_WINDOWS("the case of a symbolic link: QFile::link makes a shortcut there");
 }
 
-// Whatever a lock file says, one that a process holds open under its lock is never removed: a
-// live lock, or one being written.
+// Whatever a lock file says, one that another process holds under its OS-level lock is never
+// removed: a live lock, or one being written. The refusal names the process it records. Let go,
+// the same file is stale.
 TEST(FolderLock, AHeldLockIsNeverTakenOver) {
-    const QByteArray dead = QByteArray::number(DeadPid()) + "\ntarvonix\n";
-    for (const QByteArray& content : {QByteArray(), QByteArray("garbage"), dead}) {
+    const QList<QByteArray> own = OwnLockLines();
+    ASSERT_GE(own.size(), 5);
+    const auto recording = [&own](qint64 pid) {
+        QList<QByteArray> lines = own;
+        lines[0] = QByteArray::number(pid);
+        return Joined(lines);
+    };
+    const qint64 deadPid = DeadPid();
+    struct Case {
+        const char* name;
+        qint64 pid;  // recorded; 0 for none, -1 for the holder's
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"empty", 0, ""},
+        {"garbage", 0, "garbage"},
+        {"dead process", deadPid, QByteArray::number(deadPid) + "\ntarvonix\n"},
+        {"live process", LivePid, recording(LivePid)},
+        {"its holder", -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString path = LockPath(folder);
-        PlaceLock(path, content);
-        const HeldOpen held(path);
+        PlaceLock(path, "");
+        HeldElsewhere held(path);
         ASSERT_TRUE(held.Held());
+        const qint64 pid = c.pid < 0 ? held.Pid() : c.pid;
+        const QByteArray content = c.pid < 0 ? recording(pid) : c.content;
+        PlaceLock(path, content);  // in place: the holder keeps its lock on the same file
         FolderLock lock(folder.path());
-        EXPECT_FALSE(lock.Take()) << content.constData();
-        EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("in use by another run")));
+        EXPECT_FALSE(lock.Take());
+        EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("in use by another run")))
+            << lock.Refusal().toStdString();
+        if (pid > 0) {
+            EXPECT_TRUE(lock.Refusal().contains(QStringLiteral("process %1").arg(pid)))
+                << lock.Refusal().toStdString();
+        }
         EXPECT_EQ(Read(path), content);
+
+        held.Release();
+        FolderLock after(folder.path());
+        EXPECT_TRUE(after.Take()) << after.Refusal().toStdString();
+        EXPECT_TRUE(after.TakenOver().startsWith(QStringLiteral("Stale Lock Taken Over: ")));
     }
 
     // Held by QLockFile in this very process.
@@ -295,14 +405,17 @@ TEST(FolderLock, AHeldLockIsNeverTakenOver) {
     EXPECT_TRUE(QFile::exists(LockPath(folder)));
 }
 
-// QLockFile makes its file empty and fills it a moment later: a young empty lock is waited for.
-// Filled, it is the live lock it is; left empty, it is taken once old enough to be a leftover.
+// QLockFile makes its file empty, then locks and fills it: a young empty lock is waited for.
+// Locked and filled, it is the live lock it is; left empty, it is taken once old enough to be a
+// leftover.
 TEST(FolderLock, AFreshEmptyLockIsWaitedFor) {
     QTemporaryDir filled;
     PlaceLock(LockPath(filled), "", 0);
     const QByteArray live = Joined(OwnLockLines());
+    std::unique_ptr<HeldElsewhere> holder;
     std::thread writer([&] {
         QThread::msleep(300);
+        holder = std::make_unique<HeldElsewhere>(LockPath(filled));
         QFile file(LockPath(filled));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
             file.write(live) != live.size() || !file.flush())
@@ -311,6 +424,7 @@ TEST(FolderLock, AFreshEmptyLockIsWaitedFor) {
     FolderLock first(filled.path());
     EXPECT_FALSE(first.Take());
     writer.join();
+    EXPECT_TRUE(holder->Held());
     EXPECT_EQ(Read(LockPath(filled)), live);
 
     QTemporaryDir left;
@@ -323,7 +437,8 @@ TEST(FolderLock, AFreshEmptyLockIsWaitedFor) {
 // Runs that start together over a stale lock: exactly one gets the folder.
 TEST(FolderLock, OneOfManyAtOnceTakesAStaleLock) {
     const QByteArray dead = QByteArray::number(DeadPid()) + "\ntarvonix\n";
-    for (const QByteArray& content : {QByteArray(), QByteArray("garbage"), dead}) {
+    const QByteArray live = QByteArray::number(LivePid) + "\ntarvonix\n";
+    for (const QByteArray& content : {QByteArray(), QByteArray("garbage"), dead, live}) {
         for (int round = 0; round < 5; ++round) {
             QTemporaryDir folder;
             PlaceLock(LockPath(folder), content);

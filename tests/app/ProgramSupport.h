@@ -172,6 +172,22 @@ inline ProgramResult RunProgram(const ProgramFolder& folder,
     return result;
 }
 
+// Runs tarvonix in the console on `folder` with `arguments`, its result file going to `report`
+// as given (RunProgram's own result file is not asked for).
+inline ProgramResult RunProgramReportingTo(const ProgramFolder& folder,
+                                           const QString& report,
+                                           const QStringList& arguments) {
+    EnsureApplication();
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ProgramPath(),
+                  QStringList{QStringLiteral("--console"), QStringLiteral("--report"), report,
+                              QStringLiteral("--dir"), folder.Path()} +
+                      arguments);
+    return FinishProgram(process, 60000);
+}
+
 // tarvonix in the console on `folder`, on a pseudo-terminal of its own: it asks there as it would
 // ask a person at the keyboard.
 class TerminalRun {

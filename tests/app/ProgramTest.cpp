@@ -245,14 +245,8 @@ TEST(Program, ResultFileInAMissingFolderIsRefusedBeforeTheJobs) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1());
     const QString report = folder.File(QStringLiteral("missing/report.json"));
-    EnsureApplication();
-    QProcess process;
-    process.setProcessEnvironment(ProgramEnvironment());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(ProgramPath(), {QStringLiteral("--console"), QStringLiteral("--report"), report,
-                                  QStringLiteral("--dir"), folder.Path(), QStringLiteral("ERASE"),
-                                  QStringLiteral("8"), QStringLiteral("0")});
-    const ProgramResult result = FinishProgram(process, 60000);
+    const ProgramResult result = RunProgramReportingTo(
+        folder, report, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.errors.contains(report)) << result.errors.toStdString();
     EXPECT_TRUE(scale.Requests().isEmpty());
@@ -719,7 +713,7 @@ bool WriteByName(const QByteArray& path, const QByteArray& bytes) {
 }  // namespace
 
 // A --dir whose bytes are no valid text in the system's encoding is the folder of those bytes,
-// not another one whose name holds a replacement character.
+// not another one whose name holds a replacement character; a result file in it goes there too.
 TEST(Program, ADirOfBytesThatDoNotDecodeIsThatFolder) {
     QTemporaryDir parent;
     const QByteArray dir = QFile::encodeName(parent.path()) + "/shop\xff";
@@ -733,8 +727,17 @@ TEST(Program, ADirOfBytesThatDoNotDecodeIsThatFolder) {
     ASSERT_TRUE(WriteByName(dir + "/Scales.txt", "127.0.6.9\r\n"));  // nothing listens there
     ASSERT_TRUE(WriteByName(dir + "/Tarvonix.ini", PortsSection()));
     const QByteArray program = QFile::encodeName(ProgramPath());
-    const char* argv[] = {
-        program.constData(), "--console", "--dir", dir.constData(), "ERASE", "1", "0", nullptr};
+    const QByteArray report = dir + "/report.json";
+    const char* argv[] = {program.constData(),
+                          "--console",
+                          "--report",
+                          report.constData(),
+                          "--dir",
+                          dir.constData(),
+                          "ERASE",
+                          "1",
+                          "0",
+                          nullptr};
     std::vector<QByteArray> environment;
     std::vector<char*> envp;
     for (const QString& entry : ProgramEnvironment().toStringList())
@@ -763,4 +766,17 @@ TEST(Program, ADirOfBytesThatDoNotDecodeIsThatFolder) {
     EXPECT_EQ(QByteArray(bytes, int(std::max<ssize_t>(n, 0))), "ERASE\r\n1\r\n0\r\n");
     EXPECT_EQ(::access((dir + "/Tv.log").constData(), F_OK), 0);
     EXPECT_EQ(NamesIn(QFile::encodeName(parent.path())), QList<QByteArray>{"shop\xff"});
+    // Checked from a copy: the checker takes the path as text.
+    QByteArray json;
+    const int reportFd = ::open(report.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reportFd, 0);
+    for (ssize_t got = 0; (got = ::read(reportFd, bytes, sizeof bytes)) > 0;)
+        json.append(bytes, got);
+    ::close(reportFd);
+    QTemporaryDir copy;
+    ASSERT_TRUE(WriteFile(copy.filePath(QStringLiteral("report.json")), json));
+    EXPECT_EQ(CheckedReport(copy.filePath(QStringLiteral("report.json")))
+                  .value(QStringLiteral("exitCode"))
+                  .toInt(-1),
+              1);
 }

@@ -3,14 +3,20 @@
 // tests read what it says.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "ProgramSupport.h"
@@ -488,4 +494,167 @@ TEST(Report, EachScaleErasesOnItsOwnCopyAndOnlyARepliedFileCounts) {
     const QJsonObject kept = FirstFile(JobOf(ReportedScale(report, 2), "erase"));
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
     EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
+
+namespace {
+
+// The kind of entry at `path`, its last part not followed: S_IFREG, S_IFIFO, S_IFLNK, ...; 0 for
+// none.
+mode_t KindAt(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// What arrives through the FIFO at `path` until its writer closes it, read on a thread of its own.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& path) : path_(path) {
+        thread_ = std::thread([this] {
+            QFile fifo(path_);
+            if (fifo.open(QIODevice::ReadOnly))  // waits for the writer
+                bytes_ = fifo.readAll();
+        });
+    }
+    // The bytes, once the writer has closed its end; a writer that never came is stood in for,
+    // so that the reader ends all the same.
+    QByteArray Bytes() {
+        if (thread_.joinable()) {
+            const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            thread_.join();
+        }
+        return bytes_;
+    }
+    ~FifoReader() { Bytes(); }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    std::thread thread_;
+};
+
+// Checks one result file's bytes as CheckedReport checks a file.
+QJsonObject CheckedReportBytes(const QByteArray& bytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.json"));
+    EXPECT_TRUE(WriteFile(path, bytes));
+    return CheckedReport(path);
+}
+
+}  // namespace
+
+// A result file that is a stream is written as one, never replaced: "-" is standard output, which
+// then carries the JSON alone (the console's lines go to standard error); a FIFO is written for
+// its reader; a character device takes it as it comes.
+TEST(Report, AStreamIsWrittenAsItStands) {
+    QTemporaryDir outside;
+    const QString fifo = outside.filePath(QStringLiteral("report.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString report;
+        mode_t kind;  // what it is, before and after
+    };
+    const Case cases[] = {
+        {QStringLiteral("-"), 0},
+        {fifo, S_IFIFO},
+        {QStringLiteral("/dev/null"), S_IFCHR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.50\r\n");  // nothing listens there
+        if (c.kind) {
+            ASSERT_EQ(KindAt(c.report), c.kind);
+        }
+        std::unique_ptr<FifoReader> reader;
+        if (c.kind == S_IFIFO)
+            reader = std::make_unique<FifoReader>(fifo);
+        const ProgramResult result = RunProgramReportingTo(
+            folder, c.report, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();  // not reached
+        if (c.kind) {
+            EXPECT_EQ(KindAt(c.report), c.kind);
+        }
+        EXPECT_FALSE(QFile::exists(c.report + QStringLiteral(".tarvonix-part")));
+        const QString outcome = QStringLiteral("127.0.11.50");
+        if (c.kind == S_IFCHR) {
+            EXPECT_TRUE(result.output.contains(outcome)) << result.output.toStdString();
+            continue;
+        }
+        const QByteArray json = reader ? reader->Bytes() : result.output.toUtf8();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+        EXPECT_EQ(document.object().value(QStringLiteral("exitCode")).toInt(-1), 1);
+        EXPECT_FALSE(CheckedReportBytes(json).isEmpty());
+        // The console's lines, on standard error when standard output is the result file.
+        EXPECT_TRUE((reader ? result.output : result.errors).contains(outcome))
+            << result.output.toStdString() << result.errors.toStdString();
+    }
+}
+
+// A link in the result file's place, whatever it points to, and anything else that is neither a
+// regular file nor a stream is refused before the search: nothing is touched, the link and its
+// target stay as they were.
+TEST(Report, ALinkOrOtherEntryInItsPlaceIsRefusedBeforeTheSearch) {
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target.json"));
+    ASSERT_TRUE(WriteFile(target, "the target"));
+    const QString fifo = outside.filePath(QStringLiteral("target.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString linkTo;  // empty: no link
+        mode_t kind;
+    };
+    const Case cases[] = {
+        {"link to a file", target, S_IFLNK},
+        {"link to nothing", outside.filePath(QStringLiteral("missing")), S_IFLNK},
+        {"link to a FIFO", fifo, S_IFLNK},
+        {"folder", {}, S_IFDIR},
+        {"socket", {}, S_IFSOCK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.51\r\n");
+        QTemporaryDir place;
+        const QString report = place.filePath(QStringLiteral("report.json"));
+        const QByteArray name = QFile::encodeName(report);
+        int socket = -1;
+        if (c.kind == S_IFLNK) {
+            ASSERT_EQ(::symlink(QFile::encodeName(c.linkTo).constData(), name.constData()), 0);
+        } else if (c.kind == S_IFDIR) {
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+        } else {
+            socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                      0);
+        }
+        const auto closeSocket = qScopeGuard([socket] {
+            if (socket >= 0)
+                ::close(socket);
+        });
+
+        const ProgramResult result = RunProgramReportingTo(
+            folder, report, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.errors.contains(QLatin1Char('"') + report + QLatin1Char('"')))
+            << result.errors.toStdString();
+        EXPECT_EQ(KindAt(report), c.kind);
+        if (c.kind == S_IFLNK) {
+            EXPECT_EQ(QFile::symLinkTarget(report), c.linkTo);
+        }
+        EXPECT_EQ(ReadFile(target), "the target");
+        EXPECT_EQ(KindAt(fifo), mode_t(S_IFIFO));
+        EXPECT_EQ(
+            QDir(place.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("report.json")});
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log"))));
+    }
 }
