@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/JobArguments.h"
 #include "app/ScalesFile.h"
 #include "app/StopSignals.h"
+#include "data/Archive.h"
 #include "data/FileIO.h"
 #include "data/Numbers.h"
 #include "data/RunError.h"
@@ -24,15 +26,6 @@
 #include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {
-namespace {
-
-// Working files of an earlier run, removed before the jobs start.
-const char* const WorkingFiles[] = {"products.dat", "products.add", "format.dat",
-                                    "barcode.dat",  "logo.dat",     "text.dat",
-                                    "keyboard.dat", "totals.dat",   "summary.dat"};
-const char* const LaterWorkingFiles[] = {"salesmen.dat", "zemo.dat", "dln.dat"};
-
-}  // namespace
 
 const char* const PossibleCauses[11] = {
     QT_TRANSLATE_NOOP("Run", "Возможные причины:"),
@@ -380,29 +373,35 @@ void ProgramRun::CleanUp() {
     const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
     RemoveOldArchives(archives, days);
 
-    for (const char* name : WorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
-    // The sales files of earlier runs may be the only copy of sales the scales no longer hold:
-    // they are moved aside, never deleted, unless the settings ask for the old way.
-    const QStringList sales = MatchWorkingFiles(appDir_, QStringLiteral("transact*.*"));
+    const CleanUpFiles files = FindCleanUpFiles(appDir_);
+    for (const QString& name : files.deleted)
+        RemoveWorkingFile(appDir_, name);
+    // What a scale gave may be the only copy of what the scale no longer holds: it is moved aside,
+    // never deleted, unless the settings ask for the old way.
     if (days == 0) {
-        // As the files that cannot be moved: a sales file left behind would meet this run's.
-        for (const QString& name : sales) {
+        // As the files that cannot be moved: a file left behind would meet this run's.
+        for (const QString& name : files.archived) {
             if (!RemoveEntry(dir.filePath(name)))
                 ThrowSystemError(errno, dir.filePath(name),
                                  QT_TRANSLATE_NOOP("Files", "cannot be removed"));
         }
-    } else if (!sales.isEmpty()) {
-        archiveFolder_ = MoveFilesIntoNewFolder(
-            appDir_, sales,
-            QDir(archives).filePath(started_.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"))));
-        archivedFiles_ = sales;
+    } else if (!files.archived.isEmpty()) {
+        MovedFiles moved;
+        // What was moved before a file that could not be is told all the same.
+        const auto note = qScopeGuard([&] {
+            if (moved.names.isEmpty())
+                return;
+            archiveFolder_ = moved.folder;
+            archivedFiles_ = moved.names;
+        });
+        MoveFilesIntoNewFolder(
+            appDir_, files.archived,
+            QDir(archives).filePath(started_.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"))),
+            moved);
         WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
-                     .arg(sales.size())
-                     .arg(QDir(appDir_).relativeFilePath(archiveFolder_)));
+                     .arg(moved.names.size())
+                     .arg(QDir(appDir_).relativeFilePath(moved.folder)));
     }
-    for (const char* name : LaterWorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
 }
 
 void ProgramRun::Shutdown() {

@@ -107,8 +107,9 @@ public:
     // SummarySeconds of the settings; 0 closes it at once.
     int SummarySeconds() const;
 
-    // The folder the sales files of earlier runs were moved into at this run's clean-up, and
-    // their names; empty when none were.
+    // The folder the files of earlier runs that a scale gave (the sales, the readings) were moved
+    // into at this run's clean-up, and their names; empty when none were. A move that failed
+    // part-way leaves the ones moved before it.
     const QString& ArchiveFolder() const { return archiveFolder_; }
     const QStringList& ArchivedFiles() const { return archivedFiles_; }
 
@@ -153,7 +154,8 @@ private:
     bool terminated_ = false;
 };
 
-// Where the clean-up moves the sales files of earlier runs, one folder per run named by its start.
+// Where the clean-up moves the files of earlier runs that a scale gave, one folder per run named
+// by its start.
 inline constexpr char ArchiveFolderName[] = "archive";
 // How many days the archive keeps a run's folder unless [Global] ArchiveDays says otherwise; 0
 // there deletes the files instead of keeping them.
