@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/JobArguments.h"
+#include "app/ProgramSettings.h"
 #include "app/ScalesFile.h"
 #include "app/StopSignals.h"
 #include "data/Archive.h"
@@ -135,7 +136,11 @@ void ProgramRun::Start() {
     WriteLog(QStringLiteral("COM List Created"));
 
     // Which device each COM name opens comes from the settings, so they are read before the probe.
-    Settings = IniFile::Load(WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
+    const QString settingsFile = WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName));
+    Settings = IniFile::Load(settingsFile);
+    // The program refuses such settings before it starts; this guards a file changed since.
+    if (const Wording error = SettingsError(Settings, settingsFile); !error.isEmpty())
+        throw RunError::FromText(error);
     LoadPortMap(Settings);
     for (int n = 1; n <= PortCount; ++n) {
         PortNumber = n;
@@ -160,23 +165,29 @@ void ProgramRun::FindScales() {
     WriteLog(QStringLiteral("Find Scales Completed"));
 }
 
+int ProgramRun::SettingNumber(const NumberSetting& setting) const {
+    return SettingValue(Settings, setting,
+                        WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
+}
+
 int ProgramRun::Autoload() const {
-    const QByteArray value = Settings.Value("Global", "Autoload", QByteArray());
-    return ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1);
+    return SettingNumber(Setting::Autoload);
 }
 
 int ProgramRun::SummarySeconds() const {
-    const QByteArray value = Settings.Value("Global", "SummarySeconds", QByteArray());
-    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
-                           .value_or(DefaultSummarySeconds));
+    // Asked once the run is over, when an error has nowhere to go: the settings were checked at
+    // the start.
+    try {
+        return SettingNumber(Setting::SummarySeconds);
+    } catch (const RunError&) {
+        return Setting::SummarySeconds.fallback;
+    }
 }
 
 int ProgramRun::Parallel() const {
     if (parallelOption_ > 0)
         return parallelOption_;
-    const QByteArray value = Settings.Value("Global", "Parallel", QByteArray());
-    return std::max(
-        1, ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1));
+    return SettingNumber(Setting::Parallel);
 }
 
 void ProgramRun::ListScales() {
@@ -359,17 +370,11 @@ void ProgramRun::RunJobs() {
     }
 }
 
-int ProgramRun::ArchiveDays() const {
-    const QByteArray value = Settings.Value("Global", "ArchiveDays", QByteArray());
-    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
-                           .value_or(DefaultArchiveDays));
-}
-
 void ProgramRun::CleanUp() {
     // What a killed run left half made, and the folders of scales it served at once.
     RemoveTemporaryLeftovers(appDir_);
     const QDir dir(appDir_);
-    const int days = ArchiveDays();
+    const int days = SettingNumber(Setting::ArchiveDays);
     const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
     RemoveOldArchives(archives, days);
 

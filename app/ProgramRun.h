@@ -29,6 +29,8 @@ enum ExitCode {
 // console drive it through the same verbs and show it through RunView. An error a verb raises is
 // a RunError (or a std::exception); the front end reports it, calls NoteError, and the rest of
 // that verb does not run.
+struct NumberSetting;
+
 class ProgramRun {
 public:
     // `jobArguments` are the job triples' arguments as the system passed them.
@@ -115,11 +117,12 @@ public:
 
 private:
     void ListScales();
+    // The value of one of our settings; throws RunError when it cannot be used.
+    int SettingNumber(const NumberSetting& setting) const;
     int Autoload() const;
     int Parallel() const;
     void RunJobs();
     void CleanUp();
-    int ArchiveDays() const;
     void Shutdown();
     void Terminate();
 
@@ -155,14 +158,8 @@ private:
 };
 
 // Where the clean-up moves the files of earlier runs that a scale gave, one folder per run named
-// by its start.
+// by its start. How long a folder stays is [Global] ArchiveDays of the settings.
 inline constexpr char ArchiveFolderName[] = "archive";
-// How many days the archive keeps a run's folder unless [Global] ArchiveDays says otherwise; 0
-// there deletes the files instead of keeping them.
-inline constexpr int DefaultArchiveDays = 30;
-
-// How long the summary of a run that fell short stays unless [Global] SummarySeconds says.
-inline constexpr int DefaultSummarySeconds = 30;
 
 // The first state text of every run, shown while the scales are looked for: the window shows it
 // from its first frame.

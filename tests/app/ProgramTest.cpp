@@ -251,6 +251,35 @@ TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
     }
 }
 
+// Settings that do not say what they mean stop the run before anything is touched, naming the
+// setting, its value and the file, on standard error and in the result file.
+TEST(Program, UnreadableSettingsTouchNothing) {
+    const QByteArray lines[] = {"ArchiveDays=-1", "ArchiveDays=365 days", "Autoload=x",
+                                "Parallel=99999999999"};
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.constData());
+        ProgramFolder folder;
+        folder.WriteSettings("[Global]\r\n" + line);
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.91\r\n");
+        folder.Write(QStringLiteral("Transact_old.csv"), "earlier");
+        const QMap<QString, QByteArray> before = FolderFiles(folder.Path());
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 2);
+        const QString key = QString::fromLatin1(line.left(line.indexOf('=')));
+        const QString value = QString::fromLatin1(line.mid(line.indexOf('=') + 1));
+        const QString file = folder.File(QStringLiteral("Tarvonix.ini"));
+        for (const QString& said :
+             {result.errors,
+              result.report.value(QStringLiteral("errors")).toArray().at(0).toString()}) {
+            EXPECT_TRUE(said.contains(key) && said.contains(value) && said.contains(file))
+                << said.toStdString();
+        }
+        EXPECT_EQ(FolderFiles(folder.Path()), before);
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("archive"))));
+    }
+}
+
 // A WRITE file that cannot be converted is found before the search: the run touches nothing and
 // says which argument it is, on standard error and in the result file.
 TEST(Program, UnusableWriteFileIsRefusedBeforeAnythingIsTouched) {
@@ -313,7 +342,6 @@ TEST(Program, ChoiceOfScalesByAutoload) {
         {"", 2, 3},  // would wait for OK; nobody at the terminal
         {"[global]\r\nautoload=0", 1, 3},
         {"[Global]\r\nAutoload=5", 3, 1},
-        {"[Global]\r\nAutoload=x", 2, 3},
     };
     for (const auto& c : cases) {
         ProgramFolder folder;
