@@ -77,22 +77,17 @@ QStringList ItemsOf(const QList<ScaleEntry>& scales) {
 
 namespace {
 
-void RemoveOldArchives(const QString& archives, int days) {
+// Removes the run folders of `archives` that have expired by `now`; anything else there stays.
+void RemoveOldArchives(const QString& archives, const QDateTime& now, int days, int keepRuns) {
     if (days == 0)
         return;
     // Only a real folder of ours is looked into; a link in its place is left alone.
     if (!QFileInfo(archives).isDir() || QFileInfo(archives).isSymLink())
         return;
-    const QDateTime oldest = QDateTime::currentDateTime().addDays(-days);
     const QDir dir(archives);
-    for (const QString& name :
-         dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
-        // "2026-12-15T16-42-07", or with "-2" added when one second saw two runs.
-        const QDateTime made =
-            QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
-        if (made.isValid() && made < oldest)
-            RemoveEntry(dir.filePath(name));
-    }
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : ExpiredRunFolders(names, now, days, keepRuns))
+        RemoveEntry(dir.filePath(name));
 }
 
 }  // namespace
@@ -376,7 +371,7 @@ void ProgramRun::CleanUp() {
     const QDir dir(appDir_);
     const int days = SettingNumber(Setting::ArchiveDays);
     const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
-    RemoveOldArchives(archives, days);
+    RemoveOldArchives(archives, started_, days, SettingNumber(Setting::ArchiveRuns));
 
     const CleanUpFiles files = FindCleanUpFiles(appDir_);
     for (const QString& name : files.deleted)
@@ -399,10 +394,8 @@ void ProgramRun::CleanUp() {
             archiveFolder_ = moved.folder;
             archivedFiles_ = moved.names;
         });
-        MoveFilesIntoNewFolder(
-            appDir_, files.archived,
-            QDir(archives).filePath(started_.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"))),
-            moved);
+        MoveFilesIntoNewFolder(appDir_, files.archived,
+                               QDir(archives).filePath(RunFolderName(started_)), moved);
         WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
                      .arg(moved.names.size())
                      .arg(QDir(appDir_).relativeFilePath(moved.folder)));

@@ -158,7 +158,7 @@ private:
 };
 
 // Where the clean-up moves the files of earlier runs that a scale gave, one folder per run named
-// by its start. How long a folder stays is [Global] ArchiveDays of the settings.
+// by its start. How long a folder stays is [Global] ArchiveDays and ArchiveRuns of the settings.
 inline constexpr char ArchiveFolderName[] = "archive";
 
 // The first state text of every run, shown while the scales are looked for: the window shows it

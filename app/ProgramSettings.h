@@ -29,10 +29,14 @@ inline constexpr NumberSetting Parallel{"Parallel", 1, INT_MAX, 1};
 inline constexpr NumberSetting SummarySeconds{"SummarySeconds", 0, INT_MAX, 30};
 // How many days the archive keeps a run's folder; 0 deletes what the clean-up would archive.
 inline constexpr NumberSetting ArchiveDays{"ArchiveDays", 0, INT_MAX, 30};
+// How many of the newest run folders the archive keeps whatever their dates, so that a clock set
+// wrong at one run does not cost the files of another.
+inline constexpr NumberSetting ArchiveRuns{"ArchiveRuns", 1, INT_MAX, 30};
 }  // namespace Setting
 
 inline constexpr NumberSetting NumberSettings[] = {Setting::Autoload, Setting::Parallel,
-                                                   Setting::SummarySeconds, Setting::ArchiveDays};
+                                                   Setting::SummarySeconds, Setting::ArchiveDays,
+                                                   Setting::ArchiveRuns};
 
 // `text` as a person means a whole number: blanks around it dropped, an optional sign and decimal
 // digits. nullopt for anything else ("365 days", "0x10", "1e3") or a number outside the range.

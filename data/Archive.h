@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace tarvonix {
 
 // The clean-up at the start of the jobs and the archive it fills: which files of an earlier run
-// are deleted and which are moved aside.
+// are deleted and which are moved aside, and which run folders of the archive may go.
 
 // What the clean-up does with the files that match a pattern of the list.
 enum class Leftover {
@@ -50,5 +51,19 @@ struct CleanUpFiles {
     QStringList archived;
 };
 CleanUpFiles FindCleanUpFiles(const QString& folder);
+
+// A run folder of the archive is named by the run's start, "2026-12-15T16-42-07", with "-2",
+// "-3", … added when one second saw two runs.
+inline constexpr char RunFolderFormat[] = "yyyy-MM-ddTHH-mm-ss";
+QString RunFolderName(const QDateTime& start);
+
+// The run folders among `names` (the entries of the archive) that may be removed at a run that
+// started at `now`: older than `days` days by that clock, and not among the newest `keepRuns`
+// run folders, whatever their dates. A name that is not wholly a run folder's, or one dated
+// after `now`, is never among them; with `days` 0 none is.
+QStringList ExpiredRunFolders(const QStringList& names,
+                              const QDateTime& now,
+                              int days,
+                              int keepRuns);
 
 }  // namespace tarvonix

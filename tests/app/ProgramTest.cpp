@@ -216,37 +216,55 @@ TEST(Program, TheWindowWithoutJobsStaysUntilItIsClosed) {
     EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n");
 }
 
-// Archives older than [Global] ArchiveDays go at the next clean-up; 0 deletes the sales files
-// instead of keeping them.
-TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
+// Old run folders go only when they are also not among the last runs' folders; a folder dated
+// after this run's start (a clock set back since) and anything that is not wholly a run folder's
+// name stay. ArchiveDays=0 deletes what the clean-up would archive and removes nothing.
+TEST(Program, OldArchivesGoOnlyWhenNotAmongTheLastRuns) {
     struct Case {
         QByteArray settings;
         bool archived;
+        bool oldRemoved;
     };
-    const Case cases[] = {{"", true}, {"[Global]\r\nArchiveDays=0", false}};
+    const Case cases[] = {
+        {"", true, false},
+        {"[Global]\r\nArchiveRuns=2", true, true},
+        {"[Global]\r\nArchiveDays=0\r\nArchiveRuns=1", false, false},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.constData());
         ProgramFolder folder;
         folder.WriteSettings(c.settings);
         folder.Write(QStringLiteral("Scales.txt"), "127.0.6.6\r\n");
         folder.Write(QStringLiteral("Transact1.csv"), "sales");
+        folder.Write(QStringLiteral("Summary.dat"), "summary");
         const QDir archive(folder.File(QStringLiteral("archive")));
-        const QString old = archive.filePath(QStringLiteral("2020-01-01T10-00-00"));
-        const QString young = archive.filePath(QDateTime::currentDateTime().addDays(-1).toString(
-            QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
-        for (const QString& run : {old, young}) {
-            QDir().mkpath(run);
-            WriteFile(QDir(run).filePath(QStringLiteral("Transact0.csv")), "older");
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString format = QStringLiteral("yyyy-MM-ddTHH-mm-ss");
+        const QStringList kept = {
+            now.addDays(-1).toString(format),
+            now.addYears(5).toString(format),
+            QStringLiteral("2020-01-01T00-00-00 tax audit copy - KEEP"),
+        };
+        const QString old = QStringLiteral("2020-01-01T10-00-00");
+        for (const QString& run : kept + QStringList{old}) {
+            QDir().mkpath(archive.filePath(run));
+            WriteFile(QDir(archive.filePath(run)).filePath(QStringLiteral("Transact0.csv")),
+                      "older");
         }
         const ProgramResult result =
             RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
-        EXPECT_EQ(result.exitCode, 1) << c.settings.constData();
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Transact1.csv"))));
-        // With 0 nothing is removed from the archive: the setting says to keep nothing new.
-        EXPECT_EQ(QFile::exists(old), !c.archived) << c.settings.constData();
-        EXPECT_TRUE(QFile::exists(QDir(young).filePath(QStringLiteral("Transact0.csv"))));
-        // Kept: the young one, and this run's or the old one.
-        EXPECT_EQ(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2)
-            << c.settings.constData();
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Summary.dat"))));
+        for (const QString& run : kept) {
+            EXPECT_EQ(
+                ReadFile(QDir(archive.filePath(run)).filePath(QStringLiteral("Transact0.csv"))),
+                "older")
+                << run.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(archive.filePath(old)), !c.oldRemoved);
+        EXPECT_EQ(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                  kept.size() + (c.oldRemoved ? 0 : 1) + (c.archived ? 1 : 0));
         EXPECT_EQ(result.report.value(QStringLiteral("archive")).isObject(), c.archived);
     }
 }
@@ -254,8 +272,8 @@ TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
 // Settings that do not say what they mean stop the run before anything is touched, naming the
 // setting, its value and the file, on standard error and in the result file.
 TEST(Program, UnreadableSettingsTouchNothing) {
-    const QByteArray lines[] = {"ArchiveDays=-1", "ArchiveDays=365 days", "Autoload=x",
-                                "Parallel=99999999999"};
+    const QByteArray lines[] = {"ArchiveDays=-1", "ArchiveDays=365 days", "ArchiveRuns=0",
+                                "Autoload=x", "Parallel=99999999999"};
     for (const QByteArray& line : lines) {
         SCOPED_TRACE(line.constData());
         ProgramFolder folder;

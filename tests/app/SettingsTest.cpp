@@ -20,6 +20,7 @@ TEST(Settings, ReadAsMeantOrRefused) {
         {Setting::ArchiveDays, "", 30},
         {Setting::ArchiveDays, "ArchiveDays=", 30},
         {Setting::ArchiveDays, "ArchiveDays=   ", 30},
+        {Setting::ArchiveRuns, "", 30},
         {Setting::Autoload, "", 1},
         {Setting::Parallel, "", 1},
         {Setting::SummarySeconds, "", 30},
@@ -30,6 +31,7 @@ TEST(Settings, ReadAsMeantOrRefused) {
         {Setting::ArchiveDays, "ArchiveDays=\t040", 40},
         {Setting::ArchiveDays, "ArchiveDays=+7", 7},
         {Setting::ArchiveDays, "ArchiveDays=2147483647", INT_MAX},
+        {Setting::ArchiveRuns, "ArchiveRuns=1", 1},
         {Setting::Autoload, "Autoload=-1", -1},  // always asks
         {Setting::Autoload, "Autoload=0", 0},
         {Setting::Autoload, "Autoload=-2147483648", INT_MIN},
@@ -48,6 +50,7 @@ TEST(Settings, ReadAsMeantOrRefused) {
         {Setting::ArchiveDays, "ArchiveDays=1e3", std::nullopt},
         {Setting::ArchiveDays, "ArchiveDays=-", std::nullopt},
         {Setting::ArchiveDays, "ArchiveDays=3 0", std::nullopt},
+        {Setting::ArchiveRuns, "ArchiveRuns=0", std::nullopt},
         {Setting::Autoload, "Autoload=-2147483649", std::nullopt},
         {Setting::Autoload, "Autoload=one", std::nullopt},
         {Setting::Parallel, "Parallel=0", std::nullopt},

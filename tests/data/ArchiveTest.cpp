@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSet>
 
 #include "Support.h"
@@ -63,4 +64,85 @@ TEST(Archive, CleanUpDeletesOnlyWhatTheImportsMake) {
               files.archived.indexOf(QStringLiteral("Transact.dat")));
     EXPECT_LT(files.archived.indexOf(QStringLiteral("Transact.dat")),
               files.archived.indexOf(QStringLiteral("dln.DAT")));
+}
+
+// Which run folders may go, by the run's clock set right, back and forward. The archive holds
+// one folder from 1999 (a run whose clock was wrong), two of one second in 2026, one of
+// 2026-12-10, one from 2031 (a clock set forward) and entries that are no run folders.
+TEST(Archive, RunFoldersGoOnlyWhenOldAndNotAmongTheLastRuns) {
+    const QStringList names = {
+        QStringLiteral("1999-06-01T00-00-00"),
+        QStringLiteral("2026-11-01T08-00-00"),
+        QStringLiteral("2026-11-01T08-00-00-2"),
+        QStringLiteral("2026-12-10T09-30-00"),
+        QStringLiteral("2031-01-01T00-00-00"),
+        QStringLiteral("2020-01-01T00-00-00 tax audit copy - KEEP"),
+        QStringLiteral("x2020-01-01T00-00-00"),
+        QStringLiteral("2020-01-01T00-00-00-"),
+        QStringLiteral("2020-01-01T00-00-00-02"),
+        QStringLiteral("2020-01-01"),
+        QStringLiteral("2020-02-30T00-00-00"),  // no such day
+        QStringLiteral("old"),
+    };
+    const auto at = [](const char* text) {
+        return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+    };
+    struct Case {
+        const char* trace;
+        QDateTime now;
+        int days;
+        int runs;
+        QStringList expired;
+    };
+    const Case cases[] = {
+        {"clock right, keep 1 run",
+         at("2026-12-15T12:00:00"),
+         30,
+         1,
+         {QStringLiteral("2026-11-01T08-00-00-2"), QStringLiteral("2026-11-01T08-00-00"),
+          QStringLiteral("1999-06-01T00-00-00")}},
+        {"clock right, keep 3 runs",
+         at("2026-12-15T12:00:00"),
+         30,
+         3,
+         {QStringLiteral("2026-11-01T08-00-00"), QStringLiteral("1999-06-01T00-00-00")}},
+        {"clock right, keep 30 runs", at("2026-12-15T12:00:00"), 30, 30, {}},
+        {"clock right, 60 days",
+         at("2026-12-15T12:00:00"),
+         60,
+         1,
+         {QStringLiteral("1999-06-01T00-00-00")}},
+        {"archive days 0", at("2026-12-15T12:00:00"), 0, 1, {}},
+        // Set back: everything after 1999-06-05 is in the future and stays.
+        {"clock set back",
+         at("1999-07-05T00:00:00"),
+         30,
+         1,
+         {QStringLiteral("1999-06-01T00-00-00")}},
+        {"clock set back, keep 5 runs", at("1999-07-05T00:00:00"), 30, 5, {}},
+        {"clock set back further", at("1990-01-01T00:00:00"), 30, 1, {}},
+        // Set forward: all look old, but the newest runs stay.
+        {"clock set forward",
+         at("2040-01-01T00:00:00"),
+         30,
+         2,
+         {QStringLiteral("2026-11-01T08-00-00-2"), QStringLiteral("2026-11-01T08-00-00"),
+          QStringLiteral("1999-06-01T00-00-00")}},
+        // On the border: exactly 30 days old is not older than 30 days.
+        {"exactly 30 days",
+         at("2026-12-01T08:00:00"),
+         30,
+         1,
+         {QStringLiteral("1999-06-01T00-00-00")}},
+        {"a second more",
+         at("2026-12-01T08:00:01"),
+         30,
+         1,
+         {QStringLiteral("2026-11-01T08-00-00-2"), QStringLiteral("2026-11-01T08-00-00"),
+          QStringLiteral("1999-06-01T00-00-00")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.now.isValid()) << c.trace;
+        EXPECT_EQ(ExpiredRunFolders(names, c.now, c.days, c.runs), c.expired) << c.trace;
+    }
 }
