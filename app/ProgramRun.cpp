@@ -16,7 +16,6 @@
 #include "app/StopSignals.h"
 #include "data/Archive.h"
 #include "data/FileIO.h"
-#include "data/Numbers.h"
 #include "data/RunError.h"
 #include "data/Windows1251.h"
 #include "data/WorkingFiles.h"
