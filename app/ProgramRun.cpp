@@ -5,15 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
 
 #include "app/JobArguments.h"
+#include "app/ProgramSettings.h"
 #include "app/ScalesFile.h"
 #include "app/StopSignals.h"
+#include "data/Archive.h"
 #include "data/FileIO.h"
-#include "data/Numbers.h"
 #include "data/RunError.h"
 #include "data/Windows1251.h"
 #include "data/WorkingFiles.h"
@@ -24,15 +26,6 @@
 #include "protocol/ScaleFileNames.h"
 
 namespace tarvonix {
-namespace {
-
-// Working files of an earlier run, removed before the jobs start.
-const char* const WorkingFiles[] = {"products.dat", "products.add", "format.dat",
-                                    "barcode.dat",  "logo.dat",     "text.dat",
-                                    "keyboard.dat", "totals.dat",   "summary.dat"};
-const char* const LaterWorkingFiles[] = {"salesmen.dat", "zemo.dat", "dln.dat"};
-
-}  // namespace
 
 const char* const PossibleCauses[11] = {
     QT_TRANSLATE_NOOP("Run", "Возможные причины:"),
@@ -83,22 +76,17 @@ QStringList ItemsOf(const QList<ScaleEntry>& scales) {
 
 namespace {
 
-void RemoveOldArchives(const QString& archives, int days) {
+// Removes the run folders of `archives` that have expired by `now`; anything else there stays.
+void RemoveOldArchives(const QString& archives, const QDateTime& now, int days, int keepRuns) {
     if (days == 0)
         return;
     // Only a real folder of ours is looked into; a link in its place is left alone.
     if (!QFileInfo(archives).isDir() || QFileInfo(archives).isSymLink())
         return;
-    const QDateTime oldest = QDateTime::currentDateTime().addDays(-days);
     const QDir dir(archives);
-    for (const QString& name :
-         dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
-        // "2026-12-15T16-42-07", or with "-2" added when one second saw two runs.
-        const QDateTime made =
-            QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
-        if (made.isValid() && made < oldest)
-            RemoveEntry(dir.filePath(name));
-    }
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : ExpiredRunFolders(names, now, days, keepRuns))
+        RemoveEntry(dir.filePath(name));
 }
 
 }  // namespace
@@ -142,7 +130,11 @@ void ProgramRun::Start() {
     WriteLog(QStringLiteral("COM List Created"));
 
     // Which device each COM name opens comes from the settings, so they are read before the probe.
-    Settings = IniFile::Load(WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
+    const QString settingsFile = WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName));
+    Settings = IniFile::Load(settingsFile);
+    // The program refuses such settings before it starts; this guards a file changed since.
+    if (const Wording error = SettingsError(Settings, settingsFile); !error.isEmpty())
+        throw RunError::FromText(error);
     LoadPortMap(Settings);
     for (int n = 1; n <= PortCount; ++n) {
         PortNumber = n;
@@ -167,23 +159,29 @@ void ProgramRun::FindScales() {
     WriteLog(QStringLiteral("Find Scales Completed"));
 }
 
+int ProgramRun::SettingNumber(const NumberSetting& setting) const {
+    return SettingValue(Settings, setting,
+                        WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
+}
+
 int ProgramRun::Autoload() const {
-    const QByteArray value = Settings.Value("Global", "Autoload", QByteArray());
-    return ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1);
+    return SettingNumber(Setting::Autoload);
 }
 
 int ProgramRun::SummarySeconds() const {
-    const QByteArray value = Settings.Value("Global", "SummarySeconds", QByteArray());
-    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
-                           .value_or(DefaultSummarySeconds));
+    // Asked once the run is over, when an error has nowhere to go: the settings were checked at
+    // the start.
+    try {
+        return SettingNumber(Setting::SummarySeconds);
+    } catch (const RunError&) {
+        return Setting::SummarySeconds.fallback;
+    }
 }
 
 int ProgramRun::Parallel() const {
     if (parallelOption_ > 0)
         return parallelOption_;
-    const QByteArray value = Settings.Value("Global", "Parallel", QByteArray());
-    return std::max(
-        1, ParseInt32(std::string_view(value.constData(), size_t(value.size()))).value_or(1));
+    return SettingNumber(Setting::Parallel);
 }
 
 void ProgramRun::ListScales() {
@@ -366,43 +364,41 @@ void ProgramRun::RunJobs() {
     }
 }
 
-int ProgramRun::ArchiveDays() const {
-    const QByteArray value = Settings.Value("Global", "ArchiveDays", QByteArray());
-    return std::max(0, ParseInt32(std::string_view(value.constData(), size_t(value.size())))
-                           .value_or(DefaultArchiveDays));
-}
-
 void ProgramRun::CleanUp() {
     // What a killed run left half made, and the folders of scales it served at once.
     RemoveTemporaryLeftovers(appDir_);
     const QDir dir(appDir_);
-    const int days = ArchiveDays();
+    const int days = SettingNumber(Setting::ArchiveDays);
     const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
-    RemoveOldArchives(archives, days);
+    RemoveOldArchives(archives, started_, days, SettingNumber(Setting::ArchiveRuns));
 
-    for (const char* name : WorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
-    // The sales files of earlier runs may be the only copy of sales the scales no longer hold:
-    // they are moved aside, never deleted, unless the settings ask for the old way.
-    const QStringList sales = MatchWorkingFiles(appDir_, QStringLiteral("transact*.*"));
+    const CleanUpFiles files = FindCleanUpFiles(appDir_);
+    for (const QString& name : files.deleted)
+        RemoveWorkingFile(appDir_, name);
+    // What a scale gave may be the only copy of what the scale no longer holds: it is moved aside,
+    // never deleted, unless the settings ask for the old way.
     if (days == 0) {
-        // As the files that cannot be moved: a sales file left behind would meet this run's.
-        for (const QString& name : sales) {
+        // As the files that cannot be moved: a file left behind would meet this run's.
+        for (const QString& name : files.archived) {
             if (!RemoveEntry(dir.filePath(name)))
                 ThrowSystemError(errno, dir.filePath(name),
                                  QT_TRANSLATE_NOOP("Files", "cannot be removed"));
         }
-    } else if (!sales.isEmpty()) {
-        archiveFolder_ = MoveFilesIntoNewFolder(
-            appDir_, sales,
-            QDir(archives).filePath(started_.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"))));
-        archivedFiles_ = sales;
+    } else if (!files.archived.isEmpty()) {
+        MovedFiles moved;
+        // What was moved before a file that could not be is told all the same.
+        const auto note = qScopeGuard([&] {
+            if (moved.names.isEmpty())
+                return;
+            archiveFolder_ = moved.folder;
+            archivedFiles_ = moved.names;
+        });
+        MoveFilesIntoNewFolder(appDir_, files.archived,
+                               QDir(archives).filePath(RunFolderName(started_)), moved);
         WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
-                     .arg(sales.size())
-                     .arg(QDir(appDir_).relativeFilePath(archiveFolder_)));
+                     .arg(moved.names.size())
+                     .arg(QDir(appDir_).relativeFilePath(moved.folder)));
     }
-    for (const char* name : LaterWorkingFiles)
-        RemoveWorkingFile(appDir_, QString::fromLatin1(name));
 }
 
 void ProgramRun::Shutdown() {

@@ -29,6 +29,8 @@ enum ExitCode {
 // console drive it through the same verbs and show it through RunView. An error a verb raises is
 // a RunError (or a std::exception); the front end reports it, calls NoteError, and the rest of
 // that verb does not run.
+struct NumberSetting;
+
 class ProgramRun {
 public:
     // `jobArguments` are the job triples' arguments as the system passed them.
@@ -107,18 +109,20 @@ public:
     // SummarySeconds of the settings; 0 closes it at once.
     int SummarySeconds() const;
 
-    // The folder the sales files of earlier runs were moved into at this run's clean-up, and
-    // their names; empty when none were.
+    // The folder the files of earlier runs that a scale gave (the sales, the readings) were moved
+    // into at this run's clean-up, and their names; empty when none were. A move that failed
+    // part-way leaves the ones moved before it.
     const QString& ArchiveFolder() const { return archiveFolder_; }
     const QStringList& ArchivedFiles() const { return archivedFiles_; }
 
 private:
     void ListScales();
+    // The value of one of our settings; throws RunError when it cannot be used.
+    int SettingNumber(const NumberSetting& setting) const;
     int Autoload() const;
     int Parallel() const;
     void RunJobs();
     void CleanUp();
-    int ArchiveDays() const;
     void Shutdown();
     void Terminate();
 
@@ -153,14 +157,9 @@ private:
     bool terminated_ = false;
 };
 
-// Where the clean-up moves the sales files of earlier runs, one folder per run named by its start.
+// Where the clean-up moves the files of earlier runs that a scale gave, one folder per run named
+// by its start. How long a folder stays is [Global] ArchiveDays and ArchiveRuns of the settings.
 inline constexpr char ArchiveFolderName[] = "archive";
-// How many days the archive keeps a run's folder unless [Global] ArchiveDays says otherwise; 0
-// there deletes the files instead of keeping them.
-inline constexpr int DefaultArchiveDays = 30;
-
-// How long the summary of a run that fell short stays unless [Global] SummarySeconds says.
-inline constexpr int DefaultSummarySeconds = 30;
 
 // The first state text of every run, shown while the scales are looked for: the window shows it
 // from its first frame.

@@ -311,7 +311,7 @@ QString RelativeArchive(const ProgramRun& run) {
     return QDir(run.AppDir()).relativeFilePath(run.ArchiveFolder());
 }
 
-// Where the clean-up moved the sales files of earlier runs; null when it moved none.
+// Where the clean-up moved the files of earlier runs that a scale gave; null when it moved none.
 QJsonValue Archive(const ProgramRun* run) {
     if (!run || run->ArchiveFolder().isEmpty())
         return QJsonValue();
@@ -322,7 +322,7 @@ QJsonValue Archive(const ProgramRun* run) {
 
 // Every file the run saved in the working folder and left there at its end, relative to the
 // folder, each once, in the order they were made: the files converted for the upload, what the
-// download received and its CSVs, and the sales files the clean-up moved into the archive.
+// download received and its CSVs, and the files the clean-up moved into the archive.
 QJsonArray Saved(const ProgramRun* run) {
     if (!run)
         return {};

@@ -17,10 +17,13 @@
 #include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/ProgramRun.h"
+#include "app/ProgramSettings.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
 #include "app/System.h"
+#include "data/IniFile.h"
 #include "data/RegionalSettings.h"
+#include "data/RunError.h"
 #include "data/WorkingFiles.h"
 
 using namespace tarvonix;
@@ -134,6 +137,19 @@ QString ReportPlaceError(const CommandLine& line) {
                                .arg(shown, why);
 }
 
+// Why the settings file of `folder` (named in `shown`) cannot be used; empty when it can. A file
+// that cannot be read at all is left to the run, which says so as for any other file.
+QString SettingsRefusal(const QString& folder, const QString& shown) {
+    const QString path = WorkingFilePath(folder, QString::fromLatin1(SettingsFileName));
+    IniFile settings;
+    try {
+        settings = IniFile::Load(path);
+    } catch (const RunError&) {
+        return {};
+    }
+    return SettingsError(settings, QDir(shown).filePath(QFileInfo(path).fileName())).Shown();
+}
+
 }  // namespace
 
 // The result file of --report, written at every end of a run that read its command line.
@@ -243,6 +259,9 @@ int main(int argc, char** argv) {
             QCoreApplication::translate("Start", "the working folder \"%1\" cannot be written")
                 .arg(shown),
             RefuseNotWritable(folder, shown, window));
+    // Settings that do not say what they mean stop the run before the folder is touched.
+    if (const QString bad = SettingsRefusal(folder, shown); !bad.isEmpty())
+        return refused(bad, Refuse(bad, window));
     System::ShareNewFilesWithGroup(folder);
     FolderLock lock(folder, shown);
     if (!lock.Take())

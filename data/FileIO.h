@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,14 +87,22 @@ bool RemoveEntry(const QString& path);
 // sure that no file has that name). 0, or the errno value of the failure.
 int RenameFile(const QString& from, const QString& to);
 
+// What MoveFilesIntoNewFolder has done: the folder it made and the names it moved there.
+struct MovedFiles {
+    QString folder;
+    QStringList names;
+};
+
 // Moves the files `names` of `folder` into a new folder `into` (its parent made when missing), by
 // rename: bytes and times stay. When `into` exists already, "-2", "-3", … is added to its name:
 // nothing there is ever replaced. Neither `into` nor its parent may be a symbolic link: the moves
-// go through descriptors opened without following one. Returns the folder the files went to.
-// Throws FileError naming the first file that could not be moved; those moved before stay moved.
-QString MoveFilesIntoNewFolder(const QString& folder,
-                               const QStringList& names,
-                               const QString& into);
+// go through descriptors opened without following one. `moved` gets the folder the files go to
+// and each name once it is there. Throws FileError naming the first file that could not be moved;
+// those moved before stay moved, and `moved` still tells them.
+void MoveFilesIntoNewFolder(const QString& folder,
+                            const QStringList& names,
+                            const QString& into,
+                            MovedFiles& moved);
 
 // Suffix of the temporary name under which a file is made beside its final name. Such files
 // are left only by a run that was killed; the next run removes them.

@@ -179,9 +179,11 @@ bool RemoveEntry(const QString& path) {
     return removed;
 }
 
-QString MoveFilesIntoNewFolder(const QString& folder,
-                               const QStringList& names,
-                               const QString& into) {
+void MoveFilesIntoNewFolder(const QString& folder,
+                            const QStringList& names,
+                            const QString& into,
+                            MovedFiles& moved) {
+    moved = {};
     const QFileInfo target(into);
     const QString parent = target.absolutePath();
     // A link in the place of a folder (ELOOP, or ENOTDIR for one to a file) is refused.
@@ -208,25 +210,25 @@ QString MoveFilesIntoNewFolder(const QString& folder,
     }
     const int intoFd = openFolder(parentFd, made, QFile::encodeName(QFileInfo(made).fileName()));
     const auto closeInto = qScopeGuard([&] { ::close(intoFd); });
+    moved.folder = made;
     const QDir from(folder);
     for (const QString& name : names) {
         const QByteArray source = QFile::encodeName(from.filePath(name));
-        const QByteArray moved = QFile::encodeName(name);
+        const QByteArray target = QFile::encodeName(name);
         // Never over a file of that name: the new folder holds only what this call put there.
         int renamed =
-            ::renameat2(AT_FDCWD, source.constData(), intoFd, moved.constData(), RENAME_NOREPLACE);
+            ::renameat2(AT_FDCWD, source.constData(), intoFd, target.constData(), RENAME_NOREPLACE);
         if (renamed != 0 && errno == EINVAL)
-            renamed = ::renameat(AT_FDCWD, source.constData(), intoFd, moved.constData());
+            renamed = ::renameat(AT_FDCWD, source.constData(), intoFd, target.constData());
         if (renamed != 0)
             ThrowSystemError(errno, from.filePath(name),
                              QT_TRANSLATE_NOOP("Files", "cannot be moved"));
+        moved.names << name;
     }
     if (::fsync(intoFd) != 0 && errno != EINVAL)
         ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     if (const int error = FileSystemCalls::SyncFolder(folder))
         ThrowSystemError(error, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
-    return made;
 }
-
 
 }  // namespace tarvonix

@@ -224,9 +224,11 @@ bool RemoveEntry(const QString& path) {
     return RemoveNative(QFileInfo(path).absoluteFilePath());
 }
 
-QString MoveFilesIntoNewFolder(const QString& folder,
-                               const QStringList& names,
-                               const QString& into) {
+void MoveFilesIntoNewFolder(const QString& folder,
+                            const QStringList& names,
+                            const QString& into,
+                            MovedFiles& moved) {
+    moved = {};
     const QString parent = QFileInfo(into).absolutePath();
     // A link or a junction in the place of a folder is refused.
     const auto refuseLink = [](const QString& path) {
@@ -245,6 +247,7 @@ QString MoveFilesIntoNewFolder(const QString& folder,
         made = into + QStringLiteral("-%1").arg(n);
     }
     refuseLink(made);
+    moved.folder = made;
     const QDir from(folder);
     for (const QString& name : names) {
         // Never over a file of that name: the new folder holds only what this call put there.
@@ -252,8 +255,8 @@ QString MoveFilesIntoNewFolder(const QString& folder,
                            NativeName(QDir(made).filePath(name)).c_str(), MOVEFILE_WRITE_THROUGH))
             ThrowSystemError(LastErrno(), from.filePath(name),
                              QT_TRANSLATE_NOOP("Files", "cannot be moved"));
+        moved.names << name;
     }
-    return made;
 }
 
 }  // namespace tarvonix

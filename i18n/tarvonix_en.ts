@@ -720,6 +720,13 @@ A second signal ends the program at once.
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not a whole number from %4 to %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Start</name>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written; choose another with --dir DIR</source>

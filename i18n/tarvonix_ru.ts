@@ -796,6 +796,13 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not a whole number from %4 to %5</source>
+        <translation>[Global] %1=&quot;%2&quot; в &quot;%3&quot;: не целое число от %4 до %5</translation>
+    </message>
+</context>
+<context>
     <name>Start</name>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written; choose another with --dir DIR</source>

@@ -84,18 +84,30 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
     EXPECT_TRUE(result.output.contains(QStringLiteral("...OK\n")));
 }
 
-TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
+// The clean-up deletes only what the imports make; whatever a scale gave (the sales, every other
+// reading, a scale's own copies) is moved aside, byte for byte with its times, into a folder named
+// by this run's start, which the result file names with every file.
+TEST(Program, CleanUpDeletesWhatTheImportsMakeAndArchivesWhatScalesGave) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.2\r\n");  // nothing listens there
     const QStringList removed = {QStringLiteral("PRODUCTS.DAT"), QStringLiteral("Text.dat"),
-                                 QStringLiteral("dln.DAT")};
-    const QStringList sales = {QStringLiteral("Transact_old.csv"), QStringLiteral("TRANSACT.DAT"),
-                               QStringLiteral("Transactions 2024 backup.xlsx")};
-    for (const QString& name : removed + sales)
+                                 QStringLiteral("products.ADD")};
+    const QStringList archived = {
+        QStringLiteral("Logo.dat"),
+        QStringLiteral("Keyboard.dat"),
+        QStringLiteral("Summary.dat"),
+        QStringLiteral("Summary127.0.0.2.dat"),
+        QStringLiteral("Transact_old.csv"),
+        QStringLiteral("TRANSACT.DAT"),
+        QStringLiteral("Transactions 2024 backup.xlsx"),
+        QStringLiteral("dln.DAT"),
+        QStringLiteral("Incomplete-Summary127.0.0.2.dat"),
+    };
+    for (const QString& name : removed + archived)
         folder.Write(name, name.toUtf8());
     const QDateTime earlier = QDateTime::currentDateTime().addDays(-3);
     {
-        QFile dated(folder.File(sales[0]));
+        QFile dated(folder.File(QStringLiteral("Summary.dat")));
         ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
         ASSERT_TRUE(dated.setFileTime(earlier, QFileDevice::FileModificationTime));
     }
@@ -103,25 +115,56 @@ TEST(Program, CleanUpRemovesEarlierFilesUnderAnyCase) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 1);
-    for (const QString& name : removed + sales)
+    for (const QString& name : removed + archived)
         EXPECT_FALSE(QFile::exists(folder.File(name))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("keep.csv"))));
     EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "ERASE\r\n1\r\n0\r\n");
-    // The sales files of the earlier run are moved aside, byte for byte with their times, into a
-    // folder named by this run's start, which the result file names.
     const QDir archive(folder.File(QStringLiteral("archive")));
     const QStringList runs = archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_TRUE(QDateTime::fromString(runs[0], QStringLiteral("yyyy-MM-ddTHH-mm-ss")).isValid())
         << runs[0].toStdString();
     const QDir moved(archive.filePath(runs[0]));
-    for (const QString& name : sales)
+    for (const QString& name : archived)
         EXPECT_EQ(ReadFile(moved.filePath(name)), name.toUtf8()) << name.toStdString();
-    EXPECT_EQ(QFileInfo(moved.filePath(sales[0])).lastModified().toSecsSinceEpoch(),
-              earlier.toSecsSinceEpoch());
+    EXPECT_EQ(moved.entryList(QDir::Files).size(), archived.size());
+    EXPECT_EQ(
+        QFileInfo(moved.filePath(QStringLiteral("Summary.dat"))).lastModified().toSecsSinceEpoch(),
+        earlier.toSecsSinceEpoch());
     const QJsonObject reported = result.report.value(QStringLiteral("archive")).toObject();
     EXPECT_EQ(reported.value(QStringLiteral("folder")).toString(), moved.path());
-    EXPECT_EQ(reported.value(QStringLiteral("files")).toArray().size(), sales.size());
+    QStringList files;
+    for (const QJsonValue& name : reported.value(QStringLiteral("files")).toArray())
+        files << name.toString();
+    files.sort();
+    QStringList expected = archived;
+    expected.sort();
+    EXPECT_EQ(files, expected);
+}
+
+// A reading that the same run erased in the scale is the only copy of it: the next run with jobs
+// keeps it in the archive.
+TEST(Program, AnErasedReadingOutlivesTheNextRun) {
+    Scale scale(QStringLiteral("127.0.6.90"));
+    WriteFile(scale.File(QStringLiteral("Summary.dat")), "the day's totals");
+    ASSERT_TRUE(scale.Start());
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
+    const ProgramResult first =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("7"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("7"), QStringLiteral("0")});
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    ASSERT_EQ(folder.Read(QStringLiteral("Summary.dat")), "the day's totals");
+
+    const ProgramResult next =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    const QJsonObject archive = next.report.value(QStringLiteral("archive")).toObject();
+    EXPECT_TRUE(
+        archive.value(QStringLiteral("files")).toArray().contains(QStringLiteral("Summary.dat")));
+    EXPECT_EQ(ReadFile(QDir(archive.value(QStringLiteral("folder")).toString())
+                           .filePath(QStringLiteral("Summary.dat"))),
+              "the day's totals");
 }
 
 // A run without jobs (the menu entry starts one) only looks at the scales: every file of the
@@ -146,8 +189,6 @@ TEST(Program, ARunWithoutJobsTouchesNothingButTheLogs) {
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("archive"))));
 }
 
-// Archives older than [Global] ArchiveDays go at the next clean-up; 0 deletes the sales files
-// instead of keeping them.
 TEST(Program, TheWindowWithoutJobsStaysUntilItIsClosed) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.44\r\n");  // nothing listens there
@@ -175,36 +216,85 @@ TEST(Program, TheWindowWithoutJobsStaysUntilItIsClosed) {
     EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n");
 }
 
-TEST(Program, OldArchivesGoAndArchiveDaysZeroDeletes) {
+// Old run folders go only when they are also not among the last runs' folders; a folder dated
+// after this run's start (a clock set back since) and anything that is not wholly a run folder's
+// name stay. ArchiveDays=0 deletes what the clean-up would archive and removes nothing.
+TEST(Program, OldArchivesGoOnlyWhenNotAmongTheLastRuns) {
     struct Case {
         QByteArray settings;
         bool archived;
+        bool oldRemoved;
     };
-    const Case cases[] = {{"", true}, {"[Global]\r\nArchiveDays=0", false}};
+    const Case cases[] = {
+        {"", true, false},
+        {"[Global]\r\nArchiveRuns=2", true, true},
+        {"[Global]\r\nArchiveDays=0\r\nArchiveRuns=1", false, false},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.constData());
         ProgramFolder folder;
         folder.WriteSettings(c.settings);
         folder.Write(QStringLiteral("Scales.txt"), "127.0.6.6\r\n");
         folder.Write(QStringLiteral("Transact1.csv"), "sales");
+        folder.Write(QStringLiteral("Summary.dat"), "summary");
         const QDir archive(folder.File(QStringLiteral("archive")));
-        const QString old = archive.filePath(QStringLiteral("2020-01-01T10-00-00"));
-        const QString young = archive.filePath(QDateTime::currentDateTime().addDays(-1).toString(
-            QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
-        for (const QString& run : {old, young}) {
-            QDir().mkpath(run);
-            WriteFile(QDir(run).filePath(QStringLiteral("Transact0.csv")), "older");
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString format = QStringLiteral("yyyy-MM-ddTHH-mm-ss");
+        const QStringList kept = {
+            now.addDays(-1).toString(format),
+            now.addYears(5).toString(format),
+            QStringLiteral("2020-01-01T00-00-00 tax audit copy - KEEP"),
+        };
+        const QString old = QStringLiteral("2020-01-01T10-00-00");
+        for (const QString& run : kept + QStringList{old}) {
+            QDir().mkpath(archive.filePath(run));
+            WriteFile(QDir(archive.filePath(run)).filePath(QStringLiteral("Transact0.csv")),
+                      "older");
         }
         const ProgramResult result =
             RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
-        EXPECT_EQ(result.exitCode, 1) << c.settings.constData();
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Transact1.csv"))));
-        // With 0 nothing is removed from the archive: the setting says to keep nothing new.
-        EXPECT_EQ(QFile::exists(old), !c.archived) << c.settings.constData();
-        EXPECT_TRUE(QFile::exists(QDir(young).filePath(QStringLiteral("Transact0.csv"))));
-        // Kept: the young one, and this run's or the old one.
-        EXPECT_EQ(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2)
-            << c.settings.constData();
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Summary.dat"))));
+        for (const QString& run : kept) {
+            EXPECT_EQ(
+                ReadFile(QDir(archive.filePath(run)).filePath(QStringLiteral("Transact0.csv"))),
+                "older")
+                << run.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(archive.filePath(old)), !c.oldRemoved);
+        EXPECT_EQ(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                  kept.size() + (c.oldRemoved ? 0 : 1) + (c.archived ? 1 : 0));
         EXPECT_EQ(result.report.value(QStringLiteral("archive")).isObject(), c.archived);
+    }
+}
+
+// Settings that do not say what they mean stop the run before anything is touched, naming the
+// setting, its value and the file, on standard error and in the result file.
+TEST(Program, UnreadableSettingsTouchNothing) {
+    const QByteArray lines[] = {"ArchiveDays=-1", "ArchiveDays=365 days", "ArchiveRuns=0",
+                                "Autoload=x", "Parallel=99999999999"};
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.constData());
+        ProgramFolder folder;
+        folder.WriteSettings("[Global]\r\n" + line);
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.91\r\n");
+        folder.Write(QStringLiteral("Transact_old.csv"), "earlier");
+        const QMap<QString, QByteArray> before = FolderFiles(folder.Path());
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 2);
+        const QString key = QString::fromLatin1(line.left(line.indexOf('=')));
+        const QString value = QString::fromLatin1(line.mid(line.indexOf('=') + 1));
+        const QString file = folder.File(QStringLiteral("Tarvonix.ini"));
+        for (const QString& said :
+             {result.errors,
+              result.report.value(QStringLiteral("errors")).toArray().at(0).toString()}) {
+            EXPECT_TRUE(said.contains(key) && said.contains(value) && said.contains(file))
+                << said.toStdString();
+        }
+        EXPECT_EQ(FolderFiles(folder.Path()), before);
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("archive"))));
     }
 }
 
@@ -264,7 +354,6 @@ TEST(Program, ChoiceOfScalesByAutoload) {
         {"", 2, 3},  // would wait for OK; nobody at the terminal
         {"[global]\r\nautoload=0", 1, 3},
         {"[Global]\r\nAutoload=5", 3, 1},
-        {"[Global]\r\nAutoload=x", 2, 3},
     };
     for (const auto& c : cases) {
         ProgramFolder folder;

@@ -287,6 +287,50 @@ TEST(Report, ASerialPortTheUserMayNotOpenNamesTheGroup) {
     EXPECT_TRUE(error.contains(QStringLiteral("dialout"))) << error.toStdString();
 }
 
+// A file the clean-up cannot move stops the run, and the result file tells the files moved before
+// it, so that they are found. In a folder with the sticky bit only a file's owner may move it; root
+// may move any, so the program runs as another user.
+TEST(Report, AFileThatCannotBeMovedLeavesTheMovedOnesTold) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the files to two users and run the program as one";
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.11.45\r\n");  // never reached
+    folder.Write(QStringLiteral("Logo.dat"), "logo");
+    folder.Write(QStringLiteral("Summary.dat"), "summary");
+    ASSERT_EQ(::chown(QFile::encodeName(folder.File(QStringLiteral("Logo.dat"))).constData(), 65534,
+                      65534),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 01777), 0);
+    QTemporaryDir reports;
+    ASSERT_EQ(::chmod(QFile::encodeName(reports.path()).constData(), 0777), 0);
+    const QString reportPath = reports.filePath(QStringLiteral("report.json"));
+
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), ProgramPath(), QStringLiteral("--console"),
+                   QStringLiteral("--report"), reportPath, QStringLiteral("--dir"), folder.Path(),
+                   QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString output = QString::fromUtf8(program.readAll());
+
+    EXPECT_EQ(program.exitCode(), 2) << output.toStdString();
+    const QJsonObject report = CheckedReport(reportPath);
+    const QStringList errors = Strings(report.value(QStringLiteral("errors")));
+    ASSERT_EQ(errors.size(), 1) << output.toStdString();
+    EXPECT_TRUE(errors[0].contains(folder.File(QStringLiteral("Summary.dat"))))
+        << errors[0].toStdString();
+    const QJsonObject archive = report.value(QStringLiteral("archive")).toObject();
+    EXPECT_EQ(Strings(archive.value(QStringLiteral("files"))),
+              QStringList{QStringLiteral("Logo.dat")});
+    const QString relative = Text(archive, "relativeFolder");
+    EXPECT_EQ(folder.Read(relative + QStringLiteral("/Logo.dat")), "logo");
+    EXPECT_EQ(Strings(report.value(QStringLiteral("saved"))),
+              QStringList{relative + QStringLiteral("/Logo.dat")});
+    EXPECT_EQ(folder.Read(QStringLiteral("Summary.dat")), "summary");
+}
+
 // Two lines of the same text: each outcome goes to the line that was served, by its place in the
 // list, not to the first line of that text.
 TEST(Report, OutcomesBelongToTheLineThatWasServed) {

@@ -9,12 +9,12 @@
 #include <functional>
 
 #include "Support.h"
-#include "support/Platform.h"
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
 #include "data/IniFile.h"
 #include "data/RunError.h"
+#include "support/Platform.h"
 
 using namespace tarvonix;
 
@@ -302,4 +302,34 @@ TEST(SafeFileNamePart, ALongScaleItemStillGetsItsSalesFiles) {
     EXPECT_EQ(folder.names(),
               QStringList({name + QStringLiteral(".csv"), name + QStringLiteral(".dat")}));
     EXPECT_EQ(folder.read(name + QStringLiteral(".csv")).count("\r\n"), 2);
+}
+
+// A file that cannot be moved stops the move; what went before stays moved and is told, so that
+// the run can say where it is. A second move of the same second gets a folder of its own.
+TEST(MoveFilesIntoNewFolder, TellsWhatWasMovedAlsoWhenAFileCannotBe) {
+    test::Folder folder;
+    folder.write(QStringLiteral("Summary.dat"), "summary");
+    folder.write(QStringLiteral("Transact.dat"), "sales");
+    const QString into = folder.file(QStringLiteral("archive/2026-12-15T16-42-07"));
+    MovedFiles moved;
+    const QString error = ErrorOf<FileError>([&] {
+        MoveFilesIntoNewFolder(folder.path(),
+                               {QStringLiteral("Summary.dat"), QStringLiteral("Gone.dat"),
+                                QStringLiteral("Transact.dat")},
+                               into, moved);
+    });
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("Gone.dat")))) ||
+                error.contains(folder.file(QStringLiteral("Gone.dat"))))
+        << error.toStdString();
+    EXPECT_EQ(moved.folder, into);
+    EXPECT_EQ(moved.names, QStringList{QStringLiteral("Summary.dat")});
+    QFile summary(QDir(into).filePath(QStringLiteral("Summary.dat")));
+    ASSERT_TRUE(summary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(summary.readAll(), "summary");
+    EXPECT_EQ(folder.read(QStringLiteral("Transact.dat")), "sales");
+
+    MoveFilesIntoNewFolder(folder.path(), {QStringLiteral("Transact.dat")}, into, moved);
+    EXPECT_EQ(moved.folder, into + QStringLiteral("-2"));
+    EXPECT_EQ(moved.names, QStringList{QStringLiteral("Transact.dat")});
+    EXPECT_FALSE(folder.exists(QStringLiteral("Transact.dat")));
 }

@@ -1,0 +1,64 @@
+#include "app/ProgramSettings.h"
+
+#include "data/RunError.h"
+#include "data/Windows1251.h"
+
+namespace tarvonix {
+
+std::optional<int> ReadWholeNumber(QByteArrayView text, int minimum, int maximum) {
+    const QByteArray trimmed = text.toByteArray().trimmed();
+    qsizetype at = 0;
+    const bool negative = trimmed.startsWith('-');
+    if (negative || trimmed.startsWith('+'))
+        ++at;
+    if (at == trimmed.size())
+        return std::nullopt;
+    qint64 number = 0;
+    for (; at < trimmed.size(); ++at) {
+        const char c = trimmed[at];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+        // Past every int already: a longer run of digits cannot come back into range.
+        if (number > qint64(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        number = -number;
+    if (number < minimum || number > maximum)
+        return std::nullopt;
+    return int(number);
+}
+
+Wording SettingError(const IniFile& ini, const NumberSetting& setting, const QString& path) {
+    const std::optional<QByteArray> value = ini.Value("Global", setting.key);
+    if (!value || value->trimmed().isEmpty() ||
+        ReadWholeNumber(*value, setting.minimum, setting.maximum))
+        return {};
+    return Translated("Settings",
+                      "[Global] %1=\"%2\" in \"%3\" is not a whole number from %4 to %5")
+        .arg(QString::fromLatin1(setting.key))
+        .arg(FromWindows1251(*value))
+        .arg(path)
+        .arg(setting.minimum)
+        .arg(setting.maximum);
+}
+
+Wording SettingsError(const IniFile& ini, const QString& path) {
+    for (const NumberSetting& setting : NumberSettings) {
+        if (Wording error = SettingError(ini, setting, path); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+int SettingValue(const IniFile& ini, const NumberSetting& setting, const QString& path) {
+    if (const Wording error = SettingError(ini, setting, path); !error.isEmpty())
+        throw RunError::FromText(error);
+    const std::optional<QByteArray> value = ini.Value("Global", setting.key);
+    if (!value || value->trimmed().isEmpty())
+        return setting.fallback;
+    return *ReadWholeNumber(*value, setting.minimum, setting.maximum);
+}
+
+}  // namespace tarvonix
