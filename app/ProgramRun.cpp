@@ -76,17 +76,40 @@ QStringList ItemsOf(const QList<ScaleEntry>& scales) {
 
 namespace {
 
+bool IsRealFolder(const QString& path) {
+    return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink();
+}
+
 // Removes the run folders of `archives` that have expired by `now`; anything else there stays.
-void RemoveOldArchives(const QString& archives, const QDateTime& now, int days, int keepRuns) {
+void RemoveOldArchives(const QString& archives,
+                       const QDateTime& now,
+                       int days,
+                       int keepRuns,
+                       const QStringList& madeInOrder) {
     if (days == 0)
         return;
     // Only a real folder of ours is looked into; a link in its place is left alone.
-    if (!QFileInfo(archives).isDir() || QFileInfo(archives).isSymLink())
+    if (!IsRealFolder(archives))
         return;
     const QDir dir(archives);
     const QStringList names = dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : ExpiredRunFolders(names, now, days, keepRuns))
+    for (const QString& name : ExpiredRunFolders(names, now, days, keepRuns, madeInOrder))
         RemoveEntry(dir.filePath(name));
+}
+
+// The archive's list of its run folders in the order they were made, with `made` added last and
+// the folders that are gone left out; written only when that changes it.
+void RecordRunOrder(const QString& archives, const QStringList& before, const QString& made) {
+    if (!IsRealFolder(archives))
+        return;
+    const QDir dir(archives);
+    QStringList order;
+    for (const QString& name : before + QStringList{made}) {
+        if (!name.isEmpty() && !order.contains(name) && IsRealFolder(dir.filePath(name)))
+            order << name;
+    }
+    if (order != before)
+        WriteRunOrder(archives, order);
 }
 
 }  // namespace
@@ -370,7 +393,10 @@ void ProgramRun::CleanUp() {
     const QDir dir(appDir_);
     const int days = SettingNumber(Setting::ArchiveDays);
     const QString archives = dir.filePath(QLatin1String(ArchiveFolderName));
-    RemoveOldArchives(archives, started_, days, SettingNumber(Setting::ArchiveRuns));
+    // Which runs were the last is told by the order they made their folders in, not by dates a
+    // wrong clock gave them.
+    const QStringList madeInOrder = ReadRunOrder(archives);
+    RemoveOldArchives(archives, started_, days, SettingNumber(Setting::ArchiveRuns), madeInOrder);
 
     const CleanUpFiles files = FindCleanUpFiles(appDir_);
     for (const QString& name : files.deleted)
@@ -393,12 +419,25 @@ void ProgramRun::CleanUp() {
             archiveFolder_ = moved.folder;
             archivedFiles_ = moved.names;
         });
-        MoveFilesIntoNewFolder(appDir_, files.archived,
-                               QDir(archives).filePath(RunFolderName(started_)), moved);
+        try {
+            MoveFilesIntoNewFolder(appDir_, files.archived,
+                                   QDir(archives).filePath(RunFolderName(started_)), moved);
+        } catch (...) {
+            // The folder made is in the order too; the error that stopped the move is the one
+            // told.
+            try {
+                RecordRunOrder(archives, madeInOrder, QFileInfo(moved.folder).fileName());
+            } catch (...) {
+            }
+            throw;
+        }
         WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
                      .arg(moved.names.size())
                      .arg(QDir(appDir_).relativeFilePath(moved.folder)));
+        RecordRunOrder(archives, madeInOrder, QFileInfo(moved.folder).fileName());
+        return;
     }
+    RecordRunOrder(archives, madeInOrder, {});
 }
 
 void ProgramRun::Shutdown() {

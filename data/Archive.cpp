@@ -1,8 +1,12 @@
 #include "data/Archive.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "data/FileIO.h"
 #include "data/WorkingFiles.h"
 
 namespace tarvonix {
@@ -52,7 +56,8 @@ RunFolder ParseRunFolder(const QString& name) {
 QStringList ExpiredRunFolders(const QStringList& names,
                               const QDateTime& now,
                               int days,
-                              int keepRuns) {
+                              int keepRuns,
+                              const QStringList& madeInOrder) {
     if (days <= 0)
         return {};
     QList<RunFolder> runs;
@@ -61,8 +66,13 @@ QStringList ExpiredRunFolders(const QStringList& names,
         if (folder.made.isValid())
             runs << folder;
     }
-    // Newest first: by the date in the name, then the later of two runs in one second.
-    std::sort(runs.begin(), runs.end(), [](const RunFolder& a, const RunFolder& b) {
+    // Newest first: the last made by the list, then the unlisted by the date in the name and the
+    // later of two runs in one second.
+    std::sort(runs.begin(), runs.end(), [&](const RunFolder& a, const RunFolder& b) {
+        const qsizetype placeA = madeInOrder.lastIndexOf(a.name);
+        const qsizetype placeB = madeInOrder.lastIndexOf(b.name);
+        if (placeA != placeB)
+            return placeA > placeB;
         if (a.made != b.made)
             return a.made > b.made;
         if (a.suffix != b.suffix)
@@ -77,6 +87,30 @@ QStringList ExpiredRunFolders(const QStringList& names,
             expired << runs[i].name;
     }
     return expired;
+}
+
+QStringList ReadRunOrder(const QString& archives) {
+    const QFileInfo list(QDir(archives).filePath(QLatin1String(RunOrderFileName)));
+    if (!list.isFile() || list.isSymLink())
+        return {};
+    QFile file(list.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    // Run folder names are ASCII; a line that is none names no folder and is never matched.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString name = QString::fromLatin1(line.trimmed());
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void WriteRunOrder(const QString& archives, const QStringList& names) {
+    OutputFile file(QDir(archives).filePath(QLatin1String(RunOrderFileName)));
+    const QByteArray text = names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+    file.Write(text.constData(), size_t(text.size()));
+    file.Commit();
 }
 
 }  // namespace tarvonix

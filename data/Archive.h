@@ -59,11 +59,23 @@ QString RunFolderName(const QDateTime& start);
 
 // The run folders among `names` (the entries of the archive) that may be removed at a run that
 // started at `now`: older than `days` days by that clock, and not among the newest `keepRuns`
-// run folders, whatever their dates. A name that is not wholly a run folder's, or one dated
-// after `now`, is never among them; with `days` 0 none is.
+// run folders, whatever their dates. Newest means made last: by their place in `madeInOrder`
+// (oldest first), which no clock set wrong can reorder; folders it does not name were made before
+// those it names, and among themselves go by the date in their name. A name that is not wholly a
+// run folder's, or one dated after `now`, is never among them; with `days` 0 none is.
 QStringList ExpiredRunFolders(const QStringList& names,
                               const QDateTime& now,
                               int days,
-                              int keepRuns);
+                              int keepRuns,
+                              const QStringList& madeInOrder = {});
+
+// The archive keeps the names of its run folders in the order the runs made them, one per line,
+// in this file of its own.
+inline constexpr char RunOrderFileName[] = "runs.txt";
+// The names the archive's list holds, oldest first; none when there is no list (or something
+// other than a regular file in its place).
+QStringList ReadRunOrder(const QString& archives);
+// Writes the list anew, whole or not at all. Throws FileError.
+void WriteRunOrder(const QString& archives, const QStringList& names);
 
 }  // namespace tarvonix

@@ -158,8 +158,9 @@ public:
             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
             const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
             char nothing = 0;
-            if (::write(ready[1], &held, 1) == 1)
-                static_cast<void>(::read(release[0], &nothing, 1));
+            // Waits until the test lets go; whatever the read gives, the child ends then.
+            if (::write(ready[1], &held, 1) == 1 && ::read(release[0], &nothing, 1) < 0)
+                _exit(1);
             _exit(0);
         }
         ::close(ready[1]);

@@ -269,6 +269,41 @@ TEST(Program, OldArchivesGoOnlyWhenNotAmongTheLastRuns) {
     }
 }
 
+// The last runs are those that made their folders last, whatever dates a wrong clock gave them:
+// the archive lists its folders in the order they were made, and the next run keeps to it.
+TEST(Program, TheLastRunsAreTheLastMadeWhateverTheirDates) {
+    ProgramFolder folder;
+    folder.WriteSettings("[Global]\r\nArchiveRuns=1");
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.7\r\n");
+    folder.Write(QStringLiteral("Transact1.csv"), "sales");
+    const QDir archive(folder.File(QStringLiteral("archive")));
+    // The run before this one had its clock set to 1999; the one before that was right.
+    const QString earlier = QStringLiteral("2020-01-01T10-00-00");
+    const QString wrongClock = QStringLiteral("1999-06-01T00-00-00");
+    for (const QString& run : {earlier, wrongClock}) {
+        QDir().mkpath(archive.filePath(run));
+        WriteFile(QDir(archive.filePath(run)).filePath(QStringLiteral("Transact0.csv")), "older");
+    }
+    WriteFile(archive.filePath(QStringLiteral("runs.txt")),
+              (earlier + QStringLiteral("\r\n") + wrongClock + QStringLiteral("\r\n")).toLatin1());
+
+    const ProgramResult first =
+        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")});
+
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(archive.filePath(earlier)));
+    EXPECT_EQ(
+        ReadFile(QDir(archive.filePath(wrongClock)).filePath(QStringLiteral("Transact0.csv"))),
+        "older");
+    const QString made = QFileInfo(first.report.value(QStringLiteral("archive"))
+                                       .toObject()
+                                       .value(QStringLiteral("folder"))
+                                       .toString())
+                             .fileName();
+    EXPECT_EQ(ReadFile(archive.filePath(QStringLiteral("runs.txt"))),
+              (wrongClock + QStringLiteral("\r\n") + made + QStringLiteral("\r\n")).toLatin1());
+}
+
 // Settings that do not say what they mean stop the run before anything is touched, naming the
 // setting, its value and the file, on standard error and in the result file.
 TEST(Program, UnreadableSettingsTouchNothing) {

@@ -54,6 +54,23 @@ QStringList Strings(const QJsonValue& value) {
     return strings;
 }
 
+// Runs `ERASE 8 0` on `folder` as the user nobody (uid 65534), in the console, with its result
+// file at `reportPath`, and waits for its end; what it printed. Needs root.
+QString RunAsNobody(QProcess& program,
+                    const ProgramFolder& folder,
+                    const QString& reportPath,
+                    bool ownEnvironment) {
+    if (ownEnvironment)
+        program.setProcessEnvironment(ProgramEnvironment());
+    program.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), ProgramPath(), QStringLiteral("--console"),
+                   QStringLiteral("--report"), reportPath, QStringLiteral("--dir"), folder.Path(),
+                   QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+    EXPECT_TRUE(program.waitForFinished(60000));
+    return QString::fromUtf8(program.readAll());
+}
+
 }  // namespace
 
 TEST(Report, OneGoodOneSilentOneUnreachableScale) {
@@ -271,13 +288,7 @@ TEST(Report, ASerialPortTheUserMayNotOpenNamesTheGroup) {
     const QString reportPath = reports.filePath(QStringLiteral("report.json"));
 
     QProcess program;
-    program.start(QStringLiteral("setpriv"),
-                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                   QStringLiteral("--clear-groups"), ProgramPath(), QStringLiteral("--console"),
-                   QStringLiteral("--report"), reportPath, QStringLiteral("--dir"), folder.Path(),
-                   QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    const QString output = QString::fromUtf8(program.readAll());
+    const QString output = RunAsNobody(program, folder, reportPath, false);
 
     EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
     const QString error =
@@ -306,14 +317,7 @@ TEST(Report, AFileThatCannotBeMovedLeavesTheMovedOnesTold) {
     const QString reportPath = reports.filePath(QStringLiteral("report.json"));
 
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment());
-    program.start(QStringLiteral("setpriv"),
-                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                   QStringLiteral("--clear-groups"), ProgramPath(), QStringLiteral("--console"),
-                   QStringLiteral("--report"), reportPath, QStringLiteral("--dir"), folder.Path(),
-                   QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    const QString output = QString::fromUtf8(program.readAll());
+    const QString output = RunAsNobody(program, folder, reportPath, true);
 
     EXPECT_EQ(program.exitCode(), 2) << output.toStdString();
     const QJsonObject report = CheckedReport(reportPath);
@@ -538,6 +542,7 @@ TEST(Report, EachScaleErasesOnItsOwnCopyAndOnlyARepliedFileCounts) {
     const QJsonObject kept = FirstFile(JobOf(ReportedScale(report, 2), "erase"));
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
     EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
+}
 
 namespace {
 

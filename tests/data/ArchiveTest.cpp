@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "Support.h"
 #include "data/Archive.h"
@@ -145,4 +146,33 @@ TEST(Archive, RunFoldersGoOnlyWhenOldAndNotAmongTheLastRuns) {
         ASSERT_TRUE(c.now.isValid()) << c.trace;
         EXPECT_EQ(ExpiredRunFolders(names, c.now, c.days, c.runs), c.expired) << c.trace;
     }
+}
+
+// The newest runs are those made last: a run whose clock read 1999 made the newest folder, and
+// the next run, its clock right, keeps it among the last runs.
+TEST(Archive, TheLastRunsAreTheLastMadeWhateverTheirDates) {
+    const QStringList names = {QStringLiteral("2026-11-01T08-00-00"),
+                               QStringLiteral("1999-06-01T00-00-00"),
+                               QStringLiteral("2026-12-01T08-00-00")};
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2027-02-01T00:00:00"), Qt::ISODate);
+    const QStringList madeInOrder = {QStringLiteral("2026-11-01T08-00-00"),
+                                     QStringLiteral("2026-12-01T08-00-00"),
+                                     QStringLiteral("1999-06-01T00-00-00")};
+    EXPECT_EQ(ExpiredRunFolders(names, now, 30, 1, madeInOrder),
+              QStringList(
+                  {QStringLiteral("2026-12-01T08-00-00"), QStringLiteral("2026-11-01T08-00-00")}));
+    EXPECT_EQ(ExpiredRunFolders(names, now, 30, 2, madeInOrder),
+              QStringList{QStringLiteral("2026-11-01T08-00-00")});
+    // Folders the list does not name were made before it began.
+    EXPECT_EQ(ExpiredRunFolders(names, now, 30, 2, {QStringLiteral("1999-06-01T00-00-00")}),
+              QStringList{QStringLiteral("2026-11-01T08-00-00")});
+}
+
+TEST(Archive, TheOrderOfRunsIsKeptInTheArchive) {
+    QTemporaryDir archive;
+    EXPECT_TRUE(ReadRunOrder(archive.path()).isEmpty());
+    const QStringList order = {QStringLiteral("2026-11-01T08-00-00"),
+                               QStringLiteral("1999-06-01T00-00-00-2")};
+    WriteRunOrder(archive.path(), order);
+    EXPECT_EQ(ReadRunOrder(archive.path()), order);
 }

@@ -42,6 +42,18 @@ QList<ScaleOutcome> EraseAtOnce(const QList<ScaleEntry>& items) {
     return run.outcomes;
 }
 
+// Two items of one scale, each erasing two kinds: each item's exchange (128, then an erase per
+// kind) is whole before the other's begins.
+void ExpectTurns(const Scale& scale) {
+    const QStringList requests = scale.Requests();
+    ASSERT_EQ(requests.size(), 6);
+    for (int first : {0, 3}) {
+        EXPECT_TRUE(requests[first].startsWith(QStringLiteral("F8 55 CE 01 00 80"))) << first;
+        EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+        EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
+    }
+}
+
 }  // namespace
 
 TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
@@ -131,14 +143,7 @@ TEST(ParallelJobs, TwoItemsOnOneSerialPortTakeTurns) {
     ASSERT_EQ(outcomes.size(), 2);
     EXPECT_TRUE(outcomes[0].reached);
     EXPECT_TRUE(outcomes[1].reached);
-    // Each item's exchange (128, then an erase per kind) is whole before the other's begins.
-    const QStringList requests = scale.Requests();
-    ASSERT_EQ(requests.size(), 6);
-    for (int first : {0, 3}) {
-        EXPECT_TRUE(requests[first].startsWith(QStringLiteral("F8 55 CE 01 00 80"))) << first;
-        EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
-        EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
-    }
+    ExpectTurns(scale);
 }
 
 // A host name and the address it resolves to are one scale: one worker serves both lines, one
@@ -166,13 +171,7 @@ TEST(ParallelJobs, AHostNameAndItsAddressTakeTurns) {
     ASSERT_EQ(run.outcomes.size(), 2);
     EXPECT_TRUE(run.outcomes[0].reached);
     EXPECT_TRUE(run.outcomes[1].reached);
-    const QStringList requests = scale.Requests();
-    ASSERT_EQ(requests.size(), 6);
-    for (int first : {0, 3}) {
-        EXPECT_TRUE(requests[first].startsWith(QStringLiteral("F8 55 CE 01 00 80"))) << first;
-        EXPECT_TRUE(requests[first + 1].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
-        EXPECT_TRUE(requests[first + 2].startsWith(QStringLiteral("F8 55 CE 05 00 81"))) << first;
-    }
+    ExpectTurns(scale);
 }
 
 // Scales on different ports have lines of their own: their exchanges run at the same time.
