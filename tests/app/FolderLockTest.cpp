@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/FolderLock.h"
+#include "app/LockFileAccess.h"
 #include "support/Platform.h"
 
 using namespace tarvonix;
@@ -37,9 +38,11 @@ QString LockPath(const QTemporaryDir& folder) {
     return QDir(folder.path()).filePath(QLatin1String(FolderLockName));
 }
 
+// Read as a run reads it: on Windows a held lock refuses an open that does not share its delete
+// access, as QFile's does not.
 QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    const LockFileAccess::Seen seen = LockFileAccess::Read(path);
+    return seen.state == LockFileAccess::Seen::Bytes ? seen.bytes : QByteArray("(missing)");
 }
 
 // Writes `bytes` as the lock file, its time `age` seconds back.
