@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "data/FileIO.h"
+
 namespace tarvonix::LockFileAccess {
 namespace {
 
@@ -163,20 +165,12 @@ Creation CreateHeld(const QString& lockPath, const QByteArray& content, Held* he
     // young, and lets it go. A file system without flock leaves the file itself as the lock.
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    const char* bytes = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, bytes, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = SystemError(n < 0 ? errno : ENOSPC);
-            ::unlink(path.constData());
-            ::close(fd);
-            return Creation::Failed;
-        }
-        bytes += n;
-        left -= n;
+    if (const int error = WriteAll(fd, content.constData(), size_t(content.size()))) {
+        *why = SystemError(error);
+        // Ours, made above and held: a part of a lock is no lock. Its close says nothing more.
+        ::unlink(path.constData());
+        ::close(fd);
+        return Creation::Failed;
     }
     // Unchecked: a lock that a power cut empties is taken over once old; nothing is lost.
     static_cast<void>(::fdatasync(fd));

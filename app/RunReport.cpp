@@ -362,18 +362,8 @@ constexpr int StandardOutput = 1;
 
 // All of `json` to the stream `fd`, which takes it as it comes: no temporary name, no rename.
 void WriteStream(int fd, const QString& path, const QByteArray& json) {
-    const char* bytes = json.constData();
-    size_t left = size_t(json.size());
-    while (left > 0) {
-        size_t written = 0;
-        int error = FileSystemCalls::WriteSome(fd, bytes, left, &written);
-        if (error == 0 && written == 0)
-            error = EIO;  // a device that takes nothing would be written to forever
-        if (error != 0)
-            ThrowSystemError(error, path, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-        bytes += written;
-        left -= written;
-    }
+    if (const int error = WriteAll(fd, json.constData(), size_t(json.size())))
+        ThrowSystemError(error, path, QT_TRANSLATE_NOOP("Files", "cannot be written"));
 }
 
 // ISO 8601 with milliseconds and the offset from UTC, which a local time alone does not print.

@@ -148,18 +148,24 @@ OutputFile::OutputFile(QString finalPath)
         ThrowSystemError(error, finalPath_, QT_TRANSLATE_NOOP("Files", "cannot be created"));
 }
 
-void OutputFile::Write(const void* data, size_t size) {
-    if (fd_ < 0)
-        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
-    const auto* bytes = static_cast<const char*>(data);
-    // A full disk may first take part of a write; the next one then says why it took no more.
+int WriteAll(int fd, const char* bytes, size_t size) {
     while (size > 0) {
         size_t written = 0;
-        if (const int error = FileSystemCalls::WriteSome(fd_, bytes, size, &written))
-            Fail(error, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+        if (const int error = FileSystemCalls::WriteSome(fd, bytes, size, &written))
+            return error;
+        if (written == 0)
+            return EIO;
         bytes += written;
         size -= written;
     }
+    return 0;
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+    if (fd_ < 0)
+        Fail(EBADF, QT_TRANSLATE_NOOP("Files", "cannot be written"));
+    if (const int error = WriteAll(fd_, static_cast<const char*>(data), size))
+        Fail(error, QT_TRANSLATE_NOOP("Files", "cannot be written"));
 }
 
 void OutputFile::Commit() {

@@ -22,6 +22,11 @@ Wording SystemReason(int error);
 // A FileError of the system's reason for `error`, naming `path` and `what` happened to it.
 [[noreturn]] void ThrowSystemError(int error, const QString& path, const char* what);
 
+// Writes all `size` bytes to `fd`; 0, or the errno value of the write that failed. A full disk may
+// first take part of a write; the next one then says why it took no more. A write that takes
+// nothing at all (a device) is EIO rather than a wait for ever.
+int WriteAll(int fd, const char* bytes, size_t size);
+
 // Throws FileError when `path` names something other than a regular file (a folder, a FIFO, a
 // device): opening or reading one may wait for ever. A missing path passes; opening it tells.
 void CheckRegularFile(const QString& path);
