@@ -274,7 +274,7 @@ TEST(Program, OldArchivesGoOnlyWhenNotAmongTheLastRuns) {
 TEST(Program, TheLastRunsAreTheLastMadeWhateverTheirDates) {
     ProgramFolder folder;
     folder.WriteSettings("[Global]\r\nArchiveRuns=1");
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.7\r\n");
+    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.11\r\n");
     folder.Write(QStringLiteral("Transact1.csv"), "sales");
     const QDir archive(folder.File(QStringLiteral("archive")));
     // The run before this one had its clock set to 1999; the one before that was right.

@@ -338,7 +338,7 @@ TEST(Report, AFileThatCannotBeMovedLeavesTheMovedOnesTold) {
 // Two lines of the same text: each outcome goes to the line that was served, by its place in the
 // list, not to the first line of that text.
 TEST(Report, OutcomesBelongToTheLineThatWasServed) {
-    Scale scale(QStringLiteral("127.0.11.30"));
+    Scale scale(QStringLiteral("127.0.11.31"));
     ASSERT_TRUE(scale.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"),
@@ -611,7 +611,7 @@ TEST(Report, AStreamIsWrittenAsItStands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report.toStdString());
         ProgramFolder folder;
-        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.50\r\n");  // nothing listens there
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.53\r\n");  // nothing listens there
         if (c.kind) {
             ASSERT_EQ(KindAt(c.report), c.kind);
         }
@@ -625,7 +625,7 @@ TEST(Report, AStreamIsWrittenAsItStands) {
             EXPECT_EQ(KindAt(c.report), c.kind);
         }
         EXPECT_FALSE(QFile::exists(c.report + QStringLiteral(".tarvonix-part")));
-        const QString outcome = QStringLiteral("127.0.11.50");
+        const QString outcome = QStringLiteral("127.0.11.53");
         if (c.kind == S_IFCHR) {
             EXPECT_TRUE(result.output.contains(outcome)) << result.output.toStdString();
             continue;
@@ -666,7 +666,7 @@ TEST(Report, ALinkOrOtherEntryInItsPlaceIsRefusedBeforeTheSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramFolder folder;
-        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.51\r\n");
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.11.54\r\n");
         QTemporaryDir place;
         const QString report = place.filePath(QStringLiteral("report.json"));
         const QByteArray name = QFile::encodeName(report);

@@ -136,7 +136,7 @@ TEST_P(FullDisk, OutputIsRefusedWholeAndNothingIsLost) {
     if (!unavailable.isEmpty())
         GTEST_SKIP() << unavailable.toStdString();
     const Case& c = Cases()[GetParam()];
-    const QString address = QStringLiteral("127.0.10.%1").arg(10 + GetParam());
+    const QString address = QStringLiteral("127.0.10.%1").arg(110 + GetParam());
 
     Scale scale(address);
     for (auto file = c.scaleFiles.begin(); file != c.scaleFiles.end(); ++file)

@@ -275,7 +275,7 @@ TEST(ProgramFaults, ScaleKilled) {
 // Replies whose CRC is wrong: what they carry is kept and the run says how many there were, but
 // the file is not verified and stays in the scale.
 TEST(ProgramFaults, RepliesWithAWrongCrc) {
-    Scale scale(QStringLiteral("127.0.9.108"));
+    Scale scale(QStringLiteral("127.0.9.120"));
     const QByteArray logo(3000, 'l');
     WriteFile(scale.File(QStringLiteral("Logo.dat")), logo);
     // 128 and block 1 sound, blocks 2 and 3 not.
