@@ -21,6 +21,7 @@
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
 #include "app/System.h"
+#include "app/WorkingFolderSetting.h"
 #include "data/IniFile.h"
 #include "data/RegionalSettings.h"
 #include "data/RunError.h"
@@ -35,8 +36,10 @@ bool DisplayAvailable(const CommandLine& line) {
            System::DisplayAvailable();
 }
 
-// The folder of the executable with its links resolved, or the one --dir names.
-QString WorkingFolder(const CommandLine& line) {
+// The one --dir names; else the one the installation names beside the program; else the folder
+// of the executable with its links resolved. `error` says why the installation's setting cannot
+// be used.
+QString WorkingFolder(const CommandLine& line, QString* error) {
     // A name whose bytes do not decode is reached by those bytes, not by another folder whose
     // name holds a replacement character.
     if (!line.dirBytes.isEmpty()) {
@@ -47,7 +50,10 @@ QString WorkingFolder(const CommandLine& line) {
     }
     if (!line.dir.isEmpty())
         return QFileInfo(line.dir).absoluteFilePath();
-    return System::ExecutableFolder();
+    const QString program = System::ExecutableFolder();
+    const WorkingFolderSetting setting = ReadWorkingFolderSetting(program);
+    *error = setting.error;
+    return setting.folder.isEmpty() ? program : setting.folder;
 }
 
 // Says why the run does not start: on standard error, and in a message box for the window, since
@@ -248,7 +254,10 @@ int main(int argc, char** argv) {
     if (const QString why = ReportPlaceError(line); !why.isEmpty())
         return refused(why, Refuse(why, window));
 
-    const QString folder = WorkingFolder(line);
+    QString settingError;
+    const QString folder = WorkingFolder(line, &settingError);
+    if (!settingError.isEmpty())
+        return refused(settingError, Refuse(settingError, window));
     // How messages name the folder: as given, when a path of another form reaches it.
     const QString shown = line.dirBytes.isEmpty() || QFile::encodeName(line.dir) == line.dirBytes
                               ? QFileInfo(folder).absoluteFilePath()

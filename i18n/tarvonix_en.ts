@@ -37,7 +37,8 @@ Options (before the first job):
                their number (for unattended runs)
   --console    run without a window (also when no display is available)
   --dir DIR    working folder for the logs, settings and files (default: the folder
-               of the program; /opt/tarvonix when installed from the package)
+               that WorkingFolder.txt beside the program names, /opt/tarvonix or
+               %ProgramData%\tarvonix when installed; else the folder of the program)
   --help       this text
   --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
                the settings, else 1, one after another); serial scales on different
@@ -550,6 +551,14 @@ A second signal ends the program at once.
         <source>the scale closed the connection</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>a reply to another request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an &quot;F&quot; that is not about file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -784,6 +793,26 @@ Or choose another folder: tarvonix --dir FOLDER</translation>
     </message>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the installation&apos;s setting &quot;%1&quot; cannot be used: %2; name a working folder with --dir DIR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is longer than a folder&apos;s name can be</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not UTF-8 or UTF-16 text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it names no full path of a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it names no folder</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -37,7 +37,8 @@ Options (before the first job):
                their number (for unattended runs)
   --console    run without a window (also when no display is available)
   --dir DIR    working folder for the logs, settings and files (default: the folder
-               of the program; /opt/tarvonix when installed from the package)
+               that WorkingFolder.txt beside the program names, /opt/tarvonix or
+               %ProgramData%\tarvonix when installed; else the folder of the program)
   --help       this text
   --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
                the settings, else 1, one after another); serial scales on different
@@ -103,8 +104,9 @@ A second signal ends the program at once.
   --all        обслужить все найденные весы без вопроса, как если бы Autoload было
                не меньше их числа (для запуска без оператора)
   --console    работать без окна (так же и тогда, когда экрана нет)
-  --dir ПАПКА  рабочая папка для журналов, настроек и файлов (по умолчанию папка
-               программы; /opt/tarvonix при установке из пакета)
+  --dir ПАПКА  рабочая папка для журналов, настроек и файлов (по умолчанию папка,
+               названная в WorkingFolder.txt рядом с программой: /opt/tarvonix или
+               %ProgramData%\tarvonix после установки; иначе папка программы)
   --help       этот текст
   --parallel N  обслуживать до N весов одновременно (по умолчанию [Global] Parallel
                из настроек, иначе 1, одни весы за другими); весы на разных COM-портах
@@ -858,6 +860,26 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>the working folder &quot;%1&quot; cannot be written</source>
         <translation>в рабочую папку &quot;%1&quot; нельзя записывать</translation>
+    </message>
+    <message>
+        <source>the installation&apos;s setting &quot;%1&quot; cannot be used: %2; name a working folder with --dir DIR</source>
+        <translation>настройку установки «%1» нельзя использовать: %2; укажите рабочую папку: tarvonix --dir ПАПКА</translation>
+    </message>
+    <message>
+        <source>it is longer than a folder&apos;s name can be</source>
+        <translation>она длиннее, чем может быть имя папки</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8 or UTF-16 text</source>
+        <translation>это не текст в UTF-8 или UTF-16</translation>
+    </message>
+    <message>
+        <source>it names no full path of a folder</source>
+        <translation>в ней нет полного пути к папке</translation>
+    </message>
+    <message>
+        <source>it names no folder</source>
+        <translation>в ней не указана папка</translation>
     </message>
 </context>
 <context>

@@ -189,6 +189,69 @@ TEST(Program, ARunWithoutJobsTouchesNothingButTheLogs) {
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("archive"))));
 }
 
+// Without --dir the working folder is the one the installation names beside the program, else the
+// program's own; a setting that names nothing usable stops the run before anything is written,
+// and --dir goes on working whatever the setting says.
+TEST(Program, TheWorkingFolderIsDirElseTheInstallationsElseTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        QByteArray setting;  // "WorkingFolder.txt" beside the program; FOLDER: the working folder
+        bool dir;            // --dir names the working folder
+        int exitCode;
+        bool logInFolder;   // the run's log is in the working folder
+        bool logInProgram;  // ... or in the program's own
+    };
+    const Case cases[] = {
+        {"the installation's folder",
+         "\xef\xbb\xbf"
+         "FOLDER\r\n",
+         false, 0, true, false},
+        {"no setting: the program's own", {}, false, 0, false, true},
+        {"a setting that names no full path", "tarvonix\r\n", false, 2, false, false},
+        {"an empty setting", "", false, 2, false, false},
+        {"--dir whatever the setting", "tarvonix\r\n", true, 0, true, false},
+    };
+    EnsureApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), "127.0.6.12\r\n");
+        // The program's folder is a working folder too, should it be taken for one: no search.
+        ProgramFolder program;
+        program.Write(QStringLiteral("Scales.txt"), "127.0.6.13\r\n");
+        const QString copy = program.File(QStringLiteral("tarvonix"));
+        ASSERT_TRUE(QFile::copy(ProgramPath(), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+        if (!c.setting.isNull()) {
+            QByteArray setting = c.setting;
+            program.Write(QStringLiteral("WorkingFolder.txt"),
+                          setting.replace("FOLDER", QFile::encodeName(folder.Path())));
+        }
+        const QMap<QString, QByteArray> programBefore = FolderFiles(program.Path());
+
+        QProcess process;
+        process.setWorkingDirectory(QDir::tempPath());
+        process.setProcessEnvironment(ProgramEnvironment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        QStringList arguments{QStringLiteral("--console")};
+        if (c.dir)
+            arguments << QStringLiteral("--dir") << folder.Path();
+        process.start(copy, arguments);
+        const ProgramResult result = FinishProgram(process, 60000);
+
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors.toStdString();
+        EXPECT_EQ(QFile::exists(folder.File(QStringLiteral("Tv.log"))), c.logInFolder);
+        EXPECT_EQ(QFile::exists(program.File(QStringLiteral("Tv.log"))), c.logInProgram);
+        if (!c.logInProgram) {
+            EXPECT_EQ(FolderFiles(program.Path()), programBefore);
+        }
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(result.errors.contains(program.File(QStringLiteral("WorkingFolder.txt"))))
+                << result.errors.toStdString();
+        }
+    }
+}
+
 TEST(Program, TheWindowWithoutJobsStaysUntilItIsClosed) {
     ProgramFolder folder;
     folder.Write(QStringLiteral("Scales.txt"), "127.0.6.44\r\n");  // nothing listens there
