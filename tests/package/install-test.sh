@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages tarvonix and tarvonix-sim from a build folder, checks them with
-# lintian (no error, no hardening tag), installs them with apt-get, runs the installed programs
-# as root, as a member of the group tarvonix and as another user, and purges the packages again.
+# lintian (no error, no hardening tag), installs them with apt-get over a package of the earlier
+# layout (the program inside its working folder), runs the installed programs as root, as a member
+# of the group tarvonix and as another user, shows that a member cannot change what root runs,
+# and purges the packages again.
 # It changes the system (packages, a group, a user of its own), so it runs only as root with
 # TARVONIX_PACKAGE_TEST=1 (a throw-away machine); otherwise it is skipped. A run that failed
 # half-way is cleaned up by the next one.
@@ -17,6 +19,7 @@ fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 folder=/opt/tarvonix
+program_dir=/usr/lib/tarvonix
 group=tarvonix
 address=127.0.10.80 # the simulated scale
 outsider=nobody     # not in the group
@@ -29,9 +32,9 @@ fail() {
   exit 1
 }
 
-# What the runs below leave in the installed folder: everything but the program.
+# What the runs below leave in the working folder.
 remove_working_files() {
-  [ -d "$folder" ] && find "$folder" -mindepth 1 -maxdepth 1 ! -name tarvonix -exec rm -rf {} +
+  [ -d "$folder" ] && find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
 }
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
@@ -66,12 +69,16 @@ run_as() {
   (cd / && runuser -u "$who" -- env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 "$@")
 }
 
+# A command as the member, its complaints left out: some are expected.
+as_member() { runuser -u "$member" -- "$@" 2>/dev/null; }
+
 # Scales.txt names the simulated scale, so no network search is made; no COM name opens a device.
 # Without them a run would broadcast into the machine's network, so a failed write ends the test.
+# A second argument adds lines to [Global].
 write_settings() {
   printf '%s\r\n' "$address" >"$1/Scales.txt" || fail "cannot write $1/Scales.txt"
   {
-    printf '[Global]\r\nAutoload=1\r\n[Ports]\r\n'
+    printf '[Global]\r\nAutoload=1\r\n%s[Ports]\r\n' "${2:-}"
     for n in 1 2 3 4 5 6 7 8 9; do printf 'COM%s=\r\n' "$n"; done
   } >"$1/Tarvonix.ini" || fail "cannot write $1/Tarvonix.ini"
 }
@@ -110,8 +117,9 @@ done
 # Exactly these, and no tests, benchmarks or libraries.
 expected=$(
   cat <<'LIST'
-./opt/tarvonix/tarvonix
-./usr/bin/tarvonix -> /opt/tarvonix/tarvonix
+./usr/bin/tarvonix -> ../lib/tarvonix/tarvonix
+./usr/lib/tarvonix/WorkingFolder.txt
+./usr/lib/tarvonix/tarvonix
 ./usr/share/applications/tarvonix.desktop
 ./usr/share/doc/tarvonix/changelog.gz
 ./usr/share/doc/tarvonix/copyright
@@ -125,6 +133,9 @@ LIST
 )
 actual=$(contents "$deb")
 [ "$actual" = "$expected" ] || fail "tarvonix's contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+dpkg-deb -c "$deb" | grep " \./opt/tarvonix/$" >/dev/null || fail "tarvonix does not hold the folder $folder"
+[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/tarvonix/WorkingFolder.txt)" = "$folder" ] ||
+  fail "WorkingFolder.txt does not name $folder"
 expected=$(
   cat <<'LIST'
 ./usr/bin/tarvonix-sim
@@ -149,11 +160,64 @@ echo "$tags"
 # now, PIE) shows as a hardening tag.
 ! grep -q 'hardening-' <<<"$tags" || fail "lintian: not built with Debian's hardening flags"
 
+# The layout before this one: the program in its working folder, /usr/bin/tarvonix a link to it,
+# the same group and folder. Made from this package, one version earlier.
+earlier_deb() {
+  local tree=$work/earlier
+  dpkg-deb -R "$deb" "$tree" || fail "dpkg-deb -R"
+  mv "$tree/usr/lib/tarvonix/tarvonix" "$tree$folder/tarvonix"
+  rm -r "$tree/usr/lib/tarvonix"
+  ln -sfn "$folder/tarvonix" "$tree/usr/bin/tarvonix"
+  sed -i "s/^Version: .*/&~earlier/" "$tree/DEBIAN/control"
+  (cd "$tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | xargs -0 md5sum) \
+    >"$tree/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$tree" "$work/tarvonix-earlier.deb" >/dev/null ||
+    fail "dpkg-deb -b"
+  echo "$work/tarvonix-earlier.deb"
+}
+
+# What the working folder holds: every entry with its owner, group, mode and content.
+folder_state() {
+  (cd "$folder" && find . -mindepth 1 ! -path ./tarvonix -printf '%p %u:%g %m\n' -type f \
+    -exec sha256sum {} + | sort)
+}
+
+work=$(mktemp -d)
+chmod 755 "$work"
+
+echo "== the earlier layout, then this package over it"
+useradd --system --no-create-home --shell /usr/sbin/nologin "$member" || fail "useradd $member"
+earlier=$(earlier_deb)
+apt-get install -y "$earlier" "$sim_deb" || fail "apt-get install of the earlier layout"
+[ "$(readlink -f /usr/bin/tarvonix)" = "$folder/tarvonix" ] || fail "the earlier layout is not installed"
+adduser --quiet "$member" "$group" || fail "adduser $member $group"
+
+echo "== the simulated scale on $address"
+mkdir "$work/scale"
+/usr/bin/tarvonix-sim --address "$address" --files "$work/scale" --sales 3 >"$work/sim.out" 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q ready "$work/sim.out" && break; sleep 0.1; done
+grep -q ready "$work/sim.out" || fail "tarvonix-sim did not start: $(cat "$work/sim.out")"
+
+write_settings "$folder"
+chown "$member:$group" "$folder/Scales.txt" "$folder/Tarvonix.ini"
+run_as "$member" tarvonix --console READ 8 0 || fail "the earlier layout's run ended with $?"
+check_sales "$folder/Transact$address.csv"
+as_member mkdir -p "$folder/archive/2026-12-15T16-42-07" || fail "$member cannot write $folder"
+printf 'earlier sales\r\n' | as_member tee "$folder/archive/2026-12-15T16-42-07/Transact$address.csv" \
+  >/dev/null || fail "$member cannot write $folder"
+printf 'a file of the shop\r\n' | as_member tee "$folder/Products.csv" >/dev/null ||
+  fail "$member cannot write $folder"
+earlier_state=$(folder_state)
+log_lines=$(wc -l <"$folder/Tv.log")
+
 echo "== installing"
 (cd "$(dirname "$deb")" && apt-get install -y "./$(basename "$deb")" "./$(basename "$sim_deb")") ||
   fail "apt-get install"
-[ "$(readlink -f /usr/bin/tarvonix)" = "$folder/tarvonix" ] || fail "/usr/bin/tarvonix does not lead to $folder/tarvonix"
-
+[ "$(readlink -f /usr/bin/tarvonix)" = "$program_dir/tarvonix" ] || fail "/usr/bin/tarvonix does not lead to $program_dir/tarvonix"
+[ ! -e "$folder/tarvonix" ] || fail "the upgrade left the earlier program in $folder"
+[ "$(folder_state)" = "$earlier_state" ] ||
+  fail "the upgrade changed the working folder:"$'\n'"$(diff <(echo "$earlier_state") <(folder_state))"
 version=$(run_as root tarvonix --version) || fail "tarvonix --version"
 [ "$version" = "tarvonix $(dpkg-deb -f "$deb" Version)" ] || fail "tarvonix --version said: $version"
 echo "$version"
@@ -164,13 +228,39 @@ gid=$(getent group "$group" | cut -d: -f3)
 [ "$(stat -c '%U:%G %a' "$folder")" = "root:$group 2775" ] ||
   fail "$folder is $(stat -c '%U:%G %a' "$folder"), expected root:$group 2775"
 
-echo "== the simulated scale on $address"
-work=$(mktemp -d)
-mkdir "$work/scale"
-/usr/bin/tarvonix-sim --address "$address" --files "$work/scale" --sales 3 >"$work/sim.out" 2>&1 &
-sim=$!
-for _ in $(seq 50); do grep -q ready "$work/sim.out" && break; sleep 0.1; done
-grep -q ready "$work/sim.out" || fail "tarvonix-sim did not start: $(cat "$work/sim.out")"
+echo "== $member, the files of the earlier layout found where they were"
+run_as "$member" tarvonix --console READ 8 0 || fail "the run as $member after the upgrade ended with $?"
+[ "$(wc -l <"$folder/Tv.log")" -gt "$log_lines" ] || fail "the run after the upgrade did not log in $folder"
+check_sales "$folder/Transact$address.csv"
+
+echo "== what root runs, a member of $group cannot change"
+# Neither the program, nor its setting, nor a folder on the way to them is writable by anyone
+# but root...
+for path in / /usr /usr/bin /usr/lib "$program_dir" "$program_dir/tarvonix" \
+  "$program_dir/WorkingFolder.txt"; do
+  [ "$(stat -c %u "$path")" = 0 ] || fail "$path does not belong to root"
+  mode=$(stat -c %a "$path")
+  [ $((8#$mode & 8#022)) -eq 0 ] || fail "$path is writable by its group or others (mode $mode)"
+done
+# ...so a member can neither move nor replace them, nor put beside the program what Qt reads.
+! as_member mv "$program_dir/tarvonix" "$program_dir/moved" || fail "$member moved the program"
+! as_member cp /bin/true "$program_dir/tarvonix" || fail "$member replaced the program"
+! as_member ln -sfn /bin/true /usr/bin/tarvonix || fail "$member replaced /usr/bin/tarvonix"
+! as_member cp /dev/null "$program_dir/qt.conf" || fail "$member put a qt.conf beside the program"
+! as_member mkdir "$program_dir/platforms" || fail "$member made a plugin folder beside the program"
+! as_member cp /dev/null "$program_dir/WorkingFolder.txt" || fail "$member changed the setting"
+# What a member leaves in the working folder is no part of the program: Qt reads no qt.conf
+# there (this one would leave the window without its platform plugin) and no plugin folder.
+printf '[Paths]\nPlugins=/nonexistent\n' >"$work/qt.conf"
+as_member cp "$work/qt.conf" "$folder/qt.conf" || fail "$member cannot write $folder"
+as_member mkdir "$folder/platforms" || fail "$member cannot write $folder"
+
+echo "== root, working folder $folder, in the window"
+write_settings "$folder" $'SummarySeconds=0\r\n'
+rm "$folder/Transact$address.csv"
+run_as root tarvonix -platform offscreen --all READ 8 0 || fail "root's run in the window ended with $?"
+check_sales "$folder/Transact$address.csv"
+rm -r "$folder/qt.conf" "$folder/platforms"
 
 echo "== root, working folder $folder"
 write_settings "$folder"
@@ -193,9 +283,7 @@ grep -qF "$folder" <<<"$errors" && grep -qF -- "--dir" <<<"$errors" &&
   fail "the error does not name $folder, adduser $outsider $group and --dir"
 
 # After root's run, so that this one rewrites the logs root's run made.
-echo "== $member, added to the group $group, working folder $folder"
-useradd --system --no-create-home --shell /usr/sbin/nologin "$member" || fail "useradd $member"
-adduser --quiet "$member" "$group" || fail "adduser $member $group"
+echo "== $member, working folder $folder"
 rm "$folder/Transact$address.csv"
 run_as "$member" tarvonix --console READ 8 0 || fail "the run as $member ended with $?"
 check_sales "$folder/Transact$address.csv"
@@ -206,7 +294,6 @@ echo "== $outsider, --dir in a folder of that user"
 own=$work/user
 mkdir "$own"
 write_settings "$own"
-chmod 755 "$work"
 chown -R "$outsider" "$own"
 run_as "$outsider" tarvonix --console --dir "$own" READ 8 0 || fail "the run as $outsider with --dir ended with $?"
 check_sales "$own/Transact$address.csv"
