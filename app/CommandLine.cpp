@@ -85,20 +85,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 return line;
             }
             line.dirBytes = argv[++i];
-            line.dir = QFile::decodeName(line.dirBytes);
+            line.dir = System::ArgumentText(line.dirBytes);
         } else if (std::strncmp(a, "--dir=", 6) == 0) {
             line.dirBytes = a + 6;
-            line.dir = QFile::decodeName(line.dirBytes);
+            line.dir = System::ArgumentText(line.dirBytes);
         } else if (std::strcmp(a, "--report") == 0) {
             if (i + 1 >= argc) {
                 line.error = QCoreApplication::translate("CommandLine", "--report needs a file");
                 return line;
             }
             line.reportBytes = argv[++i];
-            line.report = QFile::decodeName(line.reportBytes);
+            line.report = System::ArgumentText(line.reportBytes);
         } else if (std::strncmp(a, "--report=", 9) == 0) {
             line.reportBytes = a + 9;
-            line.report = QFile::decodeName(line.reportBytes);
+            line.report = System::ArgumentText(line.reportBytes);
         } else if (std::strcmp(a, "--parallel") == 0 || std::strncmp(a, "--parallel=", 11) == 0) {
             const char* value = a[10] == '=' ? a + 11 : nullptr;
             if (!value) {
@@ -115,7 +115,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                  "CommandLine",
                                  "--parallel wants a whole number of scales from 1, not "
                                  "\"%1\"")
-                                 .arg(QFile::decodeName(value));
+                                 .arg(System::ArgumentText(value));
                 return line;
             }
             line.parallel = *n;
@@ -125,7 +125,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (word == ToolkitWord::ValueFollows) {
                 if (i + 1 >= argc) {
                     line.error = QCoreApplication::translate("CommandLine", "%1 needs a value")
-                                     .arg(QFile::decodeName(a));
+                                     .arg(System::ArgumentText(a));
                     return line;
                 }
                 ++i;
@@ -135,7 +135,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else {
             line.error =
                 QCoreApplication::translate("CommandLine", "unknown option %1 (see --help)")
-                    .arg(QFile::decodeName(a));
+                    .arg(System::ArgumentText(a));
             return line;
         }
     }
@@ -145,8 +145,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 QString FolderPathOf(const QByteArray& bytes) {
-    const QString decoded = QFile::decodeName(bytes);
-    if (QFile::encodeName(decoded) == bytes)
+    const QString decoded = System::ArgumentText(bytes);
+    if (System::ArgumentBytes(decoded) == bytes)
         return decoded;
     // Decoding would put U+FFFD for the bytes that are no character: another name, or none.
     return System::FolderReachedBy(bytes);
@@ -155,7 +155,7 @@ QString FolderPathOf(const QByteArray& bytes) {
 namespace {
 
 bool Decodes(const QByteArray& bytes) {
-    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+    return System::ArgumentBytes(System::ArgumentText(bytes)) == bytes;
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ QString ReportPathOf(const CommandLine& line) {
     const QString folder =
         FolderPathOf(slash == 0 ? QByteArray("/") : line.reportBytes.left(slash));
     // A folder that cannot be opened is named as given, and refused as missing.
-    return folder.isEmpty() ? line.report : QDir(folder).filePath(QFile::decodeName(name));
+    return folder.isEmpty() ? line.report : QDir(folder).filePath(System::ArgumentText(name));
 }
 
 bool ReportNameDecodes(const CommandLine& line) {
@@ -188,8 +188,8 @@ QString ShownName(const QByteArray& bytes) {
                                                          : 0;
         if (length > 0 && i + length <= bytes.size()) {
             const QByteArray piece = bytes.mid(i, length);
-            const QString character = QString::fromUtf8(piece);
-            if (character.toUtf8() == piece) {
+            const QString character = System::ArgumentText(piece);
+            if (System::ArgumentBytes(character) == piece) {
                 shown += character;
                 i += length;
                 continue;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <string_view>
 
+#include "app/System.h"
 #include "data/CSV.h"
 #include "data/DateTimeFormat.h"
 #include "data/Numbers.h"
@@ -18,7 +19,7 @@ namespace {
 QString Fault(qsizetype index, const QByteArray& argument, const QString& why) {
     return QCoreApplication::translate("JobArguments", "job argument %1 \"%2\": %3")
         .arg(index + 1)
-        .arg(QFile::decodeName(argument), why);
+        .arg(System::ArgumentText(argument), why);
 }
 
 // The forms a READ 8 date takes: as the user's regional settings write it, with an example, and
@@ -106,7 +107,7 @@ QString Plan(const QList<QByteArray>& arguments,
                              .arg(LastScaleFile));
         const QByteArray& third = arguments[t + 2];
         if (word == "WRITE") {
-            planned.imports << ImportRequest{kind, QFile::decodeName(third), t + 3};
+            planned.imports << ImportRequest{kind, System::ArgumentText(third), t + 3};
             plan.upload = true;
         } else if (word == "READ") {
             if (kind == TransactionsFile) {
@@ -116,7 +117,7 @@ QString Plan(const QList<QByteArray>& arguments,
                     return Fault(
                         t + 2, third,
                         QCoreApplication::translate("RunError", "'%1' is not a valid date and time")
-                                .arg(QFile::decodeName(third)) +
+                                .arg(System::ArgumentText(third)) +
                             QCoreApplication::translate("JobArguments", "; expected ") +
                             ExpectedDate(settings));
                 plan.transactionDate = *date;

@@ -14,6 +14,7 @@
 #include "app/ProgramSettings.h"
 #include "app/ScalesFile.h"
 #include "app/StopSignals.h"
+#include "app/System.h"
 #include "data/Archive.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"
@@ -309,7 +310,8 @@ void ProgramRun::RunJobs() {
 
     {
         BufferedWriter log(WorkingFilePath(appDir_, WorkingFile::JobArguments));
-        for (const QByteArray& argument : arguments_) {
+        for (const QByteArray& word : arguments_) {
+            const QByteArray argument = System::RecordedArgument(word);
             log.Append(std::string_view(argument.constData(), size_t(argument.size())));
             log.Append("\r\n");
         }

@@ -28,7 +28,7 @@ namespace tarvonix {
 namespace {
 
 QString Decoded(const QByteArray& argument) {
-    return QFile::decodeName(argument);
+    return System::ArgumentText(argument);
 }
 
 // The job triples as the run understood them; what is left over is not a job.

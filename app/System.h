@@ -3,10 +3,27 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
+#include <vector>
 
 // What the start of a run and the console need of the system, once per system (SystemPosix.cpp,
 // SystemWindows.cpp).
 namespace tarvonix::System {
+
+// Called first in main: a library loaded by its name is never looked for in the current folder
+// (on Windows, where that folder may be one every user writes; nothing to do elsewhere).
+void RestrictLibrarySearch();
+// The command line, one word an element, argv[0] included. On Windows the words come from the
+// wide command line as UTF-8, so a name outside the ANSI code page arrives whole; elsewhere they
+// are argv's bytes.
+std::vector<QByteArray> ProgramArguments(int argc, char** argv);
+// A word of ProgramArguments as text, and text as such a word: what a name on the command line
+// means and the bytes that name it.
+QString ArgumentText(const QByteArray& bytes);
+QByteArray ArgumentBytes(const QString& text);
+// A word of ProgramArguments as log.dat keeps it: on Windows in the ANSI code page, as the
+// command line came before it was read wide, when that page has every character of it, else as
+// UTF-8; elsewhere as it is.
+QByteArray RecordedArgument(const QByteArray& bytes);
 
 // Whether a window can be shown without being told where: a display on Linux; always on Windows.
 bool DisplayAvailable();

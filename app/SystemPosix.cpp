@@ -11,6 +11,24 @@
 
 namespace tarvonix::System {
 
+void RestrictLibrarySearch() {}
+
+std::vector<QByteArray> ProgramArguments(int argc, char** argv) {
+    return std::vector<QByteArray>(argv, argv + argc);
+}
+
+QString ArgumentText(const QByteArray& bytes) {
+    return QFile::decodeName(bytes);
+}
+
+QByteArray ArgumentBytes(const QString& text) {
+    return QFile::encodeName(text);
+}
+
+QByteArray RecordedArgument(const QByteArray& bytes) {
+    return bytes;
+}
+
 bool DisplayAvailable() {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }

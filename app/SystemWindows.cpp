@@ -4,12 +4,59 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace tarvonix::System {
+
+// An empty DLL directory takes the current folder out of the search for a library loaded by name:
+// a Qt plugin or DLL left in a working folder every user may change is never loaded.
+void RestrictLibrarySearch() {
+    ::SetDllDirectoryW(L"");
+}
+
+// argv holds the ANSI code page's bytes, and a character that page lacks is lost in them; the
+// wide command line has it.
+std::vector<QByteArray> ProgramArguments(int argc, char** argv) {
+    std::vector<QByteArray> words;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i)
+            words.push_back(QString::fromWCharArray(wide[i]).toUtf8());
+        ::LocalFree(wide);
+        return words;
+    }
+    for (int i = 0; i < argc; ++i)
+        words.push_back(QString::fromLocal8Bit(argv[i]).toUtf8());
+    return words;
+}
+
+QString ArgumentText(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray ArgumentBytes(const QString& text) {
+    return text.toUtf8();
+}
+
+QByteArray RecordedArgument(const QByteArray& bytes) {
+    const std::wstring wide = QString::fromUtf8(bytes).toStdWString();
+    if (wide.empty())
+        return bytes;
+    BOOL lost = FALSE;
+    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                           int(wide.size()), nullptr, 0, nullptr, &lost);
+    if (size <= 0 || lost)
+        return bytes;
+    QByteArray ansi(size, '\0');
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(),
+                          size, nullptr, nullptr);
+    return ansi;
+}
 
 // A Windows program has its desktop whenever it runs.
 bool DisplayAvailable() {
@@ -40,7 +87,8 @@ QString UserName() {
 // The installer gives the machine's users the folder; files made in it inherit that.
 void ShareNewFilesWithGroup(const QString&) {}
 
-// Names come to a Windows program in its ANSI code page, which decodes every byte.
+// The words of the command line are UTF-8 made from its wide form, so every one decodes; a name
+// with a lone surrogate, which no text keeps, cannot be reached by them at all.
 QString FolderReachedBy(const QByteArray&) {
     return {};
 }

@@ -121,7 +121,7 @@ QString ReportPlaceError(const CommandLine& line) {
     const QString path = ReportPathOf(line);
     if (path.isEmpty() || path == QLatin1String(StandardOutputName))
         return {};
-    const QString shown = QFile::encodeName(line.report) == line.reportBytes
+    const QString shown = System::ArgumentBytes(line.report) == line.reportBytes
                               ? line.report
                               : ShownName(line.reportBytes);
     QString why = ReportTargetRefusal(path);
@@ -194,6 +194,16 @@ private:
 };
 
 int main(int argc, char** argv) {
+    System::RestrictLibrarySearch();
+    // On Windows the words of the wide command line, which argv may have lost characters of.
+    std::vector<QByteArray> words = System::ProgramArguments(argc, argv);
+    std::vector<char*> wordPointers;
+    for (QByteArray& word : words)
+        wordPointers.push_back(word.data());
+    wordPointers.push_back(nullptr);
+    argc = int(words.size());
+    argv = wordPointers.data();
+
     // Which application object the run needs follows from the command line, and the language of
     // what it says needs that object: the line is read once to choose, and again, for its texts,
     // once the translations are in. The toolkit takes its own options out of a copy of argv, so
@@ -259,9 +269,10 @@ int main(int argc, char** argv) {
     if (!settingError.isEmpty())
         return refused(settingError, Refuse(settingError, window));
     // How messages name the folder: as given, when a path of another form reaches it.
-    const QString shown = line.dirBytes.isEmpty() || QFile::encodeName(line.dir) == line.dirBytes
-                              ? QFileInfo(folder).absoluteFilePath()
-                              : QDir::current().absoluteFilePath(ShownName(line.dirBytes));
+    const QString shown =
+        line.dirBytes.isEmpty() || System::ArgumentBytes(line.dir) == line.dirBytes
+            ? QFileInfo(folder).absoluteFilePath()
+            : QDir::current().absoluteFilePath(ShownName(line.dirBytes));
     ending.SetFolder(shown);
     if (!QFileInfo(folder).isDir() || !System::CanWriteIn(folder))
         return refused(

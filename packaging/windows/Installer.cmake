@@ -15,8 +15,9 @@ if(NOT TARVONIX_MAKENSIS)
 endif()
 
 set(tarvonix_nsi ${CMAKE_CURRENT_LIST_DIR}/installer.nsi)
-# installer.nsi names every file it installs and uninstalls; a DLL it does not name would be
-# left out of the setup program while the zip had it.
+# installer.nsi names every file it installs and uninstalls, and keeps in the program's folder on
+# an upgrade; a DLL it does not name would be left out of the setup program while the zip had it,
+# or moved out of the folder.
 file(READ ${tarvonix_nsi} tarvonix_nsi_text)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tarvonix_nsi})
 foreach(dll ${TARVONIX_QT_DLLS} ${TARVONIX_MINGW_RUNTIME})
@@ -26,9 +27,10 @@ foreach(dll ${TARVONIX_QT_DLLS} ${TARVONIX_MINGW_RUNTIME})
   endif()
   string(FIND "${tarvonix_nsi_text}" "{STAGE}\\${name}\"" installed)
   string(FIND "${tarvonix_nsi_text}" "$INSTDIR\\${name}\"" removed)
-  if(installed EQUAL -1 OR removed EQUAL -1)
-    message(FATAL_ERROR "${name} is to be shipped, but installer.nsi does not install and "
-                        "uninstall it")
+  string(FIND "${tarvonix_nsi_text}" "ProgramEntry \"${name}\"" kept)
+  if(installed EQUAL -1 OR removed EQUAL -1 OR kept EQUAL -1)
+    message(FATAL_ERROR "${name} is to be shipped, but installer.nsi does not install, "
+                        "uninstall and keep it")
   endif()
 endforeach()
 

@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/FolderLock.h"
 #include "app/JobArguments.h"
+#include "app/System.h"
 #include "data/DateTimeFormat.h"
 #include "data/RunError.h"
 
@@ -141,6 +142,31 @@ TEST(CommandLine, FolderNamedInBytesIsReachedByThoseBytes) {
     EXPECT_EQ(ShownName(QByteArray("\xd0\xbc\xd0\xb0\xd0\xb3") + "\xd0"),
               QStringLiteral("маг\\xD0"));
 #endif
+}
+
+// A name on the command line arrives as the text it is, whatever characters the system's code page
+// has (on Windows the words come from the wide command line), and log.dat keeps it in bytes that
+// mean that text.
+TEST(CommandLine, NamesOfAnyCharactersArriveWhole) {
+    for (const QString& name : {QStringLiteral("plain.csv"), QStringLiteral("товары ß.csv"),
+                                QStringLiteral("C:\\магазин\\日本 ẞ€.csv")}) {
+        const QByteArray bytes = System::ArgumentBytes(name);
+        EXPECT_EQ(System::ArgumentText(bytes), name);
+        const CommandLine line = Parse({"--dir", bytes.constData(), "--report", bytes.constData(),
+                                        "WRITE", "1", bytes.constData()});
+        EXPECT_EQ(line.dir, name);
+        EXPECT_EQ(line.report, name);
+        EXPECT_EQ(FolderPathOf(line.dirBytes), name);
+        EXPECT_EQ(ReportPathOf(line), name);
+        EXPECT_TRUE(ReportNameDecodes(line));
+        EXPECT_EQ(ShownName(line.dirBytes), name);
+        const JobArgumentsPlan planned = PlanJobs(line.jobArguments, RegionalSettings{});
+        ASSERT_EQ(planned.imports.size(), 1);
+        EXPECT_EQ(planned.imports[0].path, name);
+        const QByteArray recorded = System::RecordedArgument(bytes);
+        EXPECT_TRUE(recorded == bytes || QString::fromLocal8Bit(recorded) == name)
+            << recorded.toHex().toStdString();
+    }
 }
 
 TEST(JobArguments, PlanKeepsTheOrderOfEachJobAndTheLastDate) {
