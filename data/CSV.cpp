@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "data/FileIO.h"
@@ -80,16 +81,26 @@ RunError QuoteNeverCloses() {
 
 }  // namespace
 
-CsvForm ExamineCsv(const QString& path, CsvQuotes quotes, size_t maxRowBytes) {
+CsvForm ExamineCsv(const QString& path,
+                   CsvQuotes quotes,
+                   size_t maxRowBytes,
+                   const CsvRowCheck& eachRow,
+                   bool* readThrough) {
     CsvForm form;
     form.quoted = true;
     CsvReader reader(path, form, maxRowBytes);
     FieldList fields;
     size_t column = 0;
+    if (readThrough)
+        *readThrough = false;
     try {
         while (!reader.AtEnd()) {
             reader.ReadRow(fields, column);
+            if (eachRow)
+                eachRow(reader, fields);
         }
+        if (readThrough)
+            *readThrough = true;
     } catch (const FileError&) {
         throw;
     } catch (const RunError&) {
@@ -155,7 +166,8 @@ bool CsvReader::ParseFrom(size_t& at) {
     for (;;) {
         const size_t start = at;
         std::string_view raw(raw_);
-        size_t lineEnd = std::min(raw.find('\n', start), raw.size());
+        // Only a row joined in search of a quote's end holds line breaks.
+        size_t lineEnd = joined_ ? std::min(raw.find('\n', start), raw.size()) : raw.size();
         if (form_.quoted && start < raw.size() && raw[start] == Quote) {
             // Quoted as spreadsheets write it: "" is one quote, and ";" or a line break inside
             // belong to the field. It must close right before ";" or the end of the row.
@@ -224,9 +236,11 @@ void CsvReader::ReadRow(FieldList& fields, size_t& column) {
     values_.clear();
     spans_.clear();
     ++row_;
+    joined_ = false;
     NextLine(raw_);
     size_t at = 0;
     while (!ParseFrom(at)) {
+        joined_ = true;
         raw_ += '\n';
         if (raw_.size() > maxRowBytes_)
             throw RunError(RangeCheckError);
@@ -236,9 +250,9 @@ void CsvReader::ReadRow(FieldList& fields, size_t& column) {
             throw QuoteNeverCloses();
         }
     }
-    rowLength_ = 0;
-    for (const char c : raw_)
-        rowLength_ += c == '\n' ? 0 : 1;
+    rowLength_ = qint64(raw_.size());
+    if (joined_)
+        rowLength_ -= std::count(raw_.begin(), raw_.end(), '\n');
     for (const auto& [offset, size] : spans_)
         fields.emplace_back(values_.data() + offset, size);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,9 +37,18 @@ struct CsvForm {
     bool utf8 = false;    // its text is UTF-8 and is converted to Windows-1251
 };
 
-// Reads the file at `path` once through for its form. Whatever it cannot read is left to the
-// reading that follows, which names it.
-CsvForm ExamineCsv(const QString& path, CsvQuotes quotes, size_t maxRowBytes = SIZE_MAX);
+class CsvReader;
+// Each row as read while a file is examined, the reader telling where it stands.
+using CsvRowCheck = std::function<void(const CsvReader& reader, const FieldList& fields)>;
+
+// Reads the file at `path` once through for its form, showing every row (as quoting reads it)
+// to `eachRow`. Whatever it cannot read is left to the reading that follows, which names it;
+// `readThrough` is then false.
+CsvForm ExamineCsv(const QString& path,
+                   CsvQuotes quotes,
+                   size_t maxRowBytes = SIZE_MAX,
+                   const CsvRowCheck& eachRow = {},
+                   bool* readThrough = nullptr);
 
 class LineReader;
 
@@ -61,6 +71,10 @@ public:
     qint64 RowLength() const { return rowLength_; }
     // Only separators and blanks, or nothing: a row a spreadsheet leaves empty.
     bool Blank() const;
+    // The row read last as the file has it, its lines joined by LF, and whether it has more
+    // than one.
+    std::string_view Raw() const { return raw_; }
+    bool Joined() const { return joined_; }
     // For ExamineCsv: what the rows read so far showed.
     bool ShowedQuoting() const { return showedQuoting_; }
     bool AllUtf8() const { return allUtf8_; }
@@ -85,6 +99,7 @@ private:
     bool showedQuoting_ = false;
     bool allUtf8_ = true;
     bool anyNonAscii_ = false;
+    bool joined_ = false;  // raw_ holds more than one line
     bool firstLine_ = true;
     bool bom_ = false;
 };

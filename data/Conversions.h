@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "data/CSV.h"
 #include "data/DateTimeFormat.h"
@@ -54,8 +54,13 @@ private:
     void EncodeTexts(std::string& out);
     void WriteTextFile(const std::string& records);
 
-    // Opens `csvPath` in its form, after the checks that refuse the whole file.
-    std::unique_ptr<CsvReader> OpenCsv(const QString& csvPath, CsvQuotes quotes, size_t maxRow);
+    // Opens `csvPath` in its form, after the checks that refuse the whole file. `eachRow` and
+    // `readThrough` as ExamineCsv has them.
+    std::unique_ptr<CsvReader> OpenCsv(const QString& csvPath,
+                                       CsvQuotes quotes,
+                                       size_t maxRow,
+                                       const CsvRowCheck& eachRow = {},
+                                       bool* readThrough = nullptr);
     // The next row of `csv` into RowFields, as the scales' bytes; false for a blank row.
     bool ReadRow(CsvReader& csv, size_t amountColumn);
     // The PLUs the data rows of the file give.
@@ -65,13 +70,13 @@ private:
     RegionalSettings settings_;
     DateTimeFormat dateFormat_;
     ProgressBar& bar_;
-    FieldList lines_;                        // scratch for the lines of a text
-    std::string text_;                       // a UTF-8 row as Windows-1251
-    CsvForm form_;                           // of the file under way
-    std::unordered_set<int32_t> givenPlus_;  // by rows of the products file under way
-    bool additions_ = false;                 // that file adds to what a scale holds
-    qint64 row_ = 0;                         // of the CSV file, the header being row 1
-    mutable size_t column_ = SIZE_MAX;       // the column read last in that row
+    FieldList lines_;                   // scratch for the lines of a text
+    std::string text_;                  // a UTF-8 row as Windows-1251
+    CsvForm form_;                      // of the file under way
+    std::vector<int32_t> givenPlus_;    // by rows of the products file under way, sorted
+    bool additions_ = false;            // that file adds to what a scale holds
+    qint64 row_ = 0;                    // of the CSV file, the header being row 1
+    mutable size_t column_ = SIZE_MAX;  // the column read last in that row
 };
 
 }  // namespace tarvonix

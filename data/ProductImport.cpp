@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "data/Conversions.h"
@@ -87,8 +88,10 @@ void Conversions::SetContext(RunError& error, const QString& csvPath, bool produ
 
 std::unique_ptr<CsvReader> Conversions::OpenCsv(const QString& csvPath,
                                                 CsvQuotes quotes,
-                                                size_t maxRow) {
-    form_ = ExamineCsv(csvPath, quotes, maxRow);
+                                                size_t maxRow,
+                                                const CsvRowCheck& eachRow,
+                                                bool* readThrough) {
+    form_ = ExamineCsv(csvPath, quotes, maxRow, eachRow, readThrough);
     // Before the output is made: nothing of such a file may reach a scale.
     CheckLineEnds(csvPath);
     CheckSeparator(csvPath);
@@ -119,13 +122,15 @@ void Conversions::CollectPlus(const QString& csvPath) {
             if (csv.Blank())
                 continue;
             if (const auto plu = ParseInt32(RowFields[0]); plu && *plu >= 1)
-                givenPlus_.insert(*plu);
+                givenPlus_.push_back(*plu);
         }
     } catch (const FileError&) {
         throw;
     } catch (const RunError&) {
         // The conversion meets it again, at its row.
     }
+    std::sort(givenPlus_.begin(), givenPlus_.end());
+    givenPlus_.erase(std::unique(givenPlus_.begin(), givenPlus_.end()), givenPlus_.end());
 }
 
 void Conversions::ImportProducts(const QString& csvPath,
@@ -134,10 +139,22 @@ void Conversions::ImportProducts(const QString& csvPath,
     RowFields.clear();
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
-    const std::unique_ptr<CsvReader> csv = OpenCsv(csvPath, quotes, MaxProductRowBytes);
+    // Whether a row may lack a usable PLU in either reading of the file: only then are the PLUs
+    // of all rows gathered, in a reading of their own.
+    bool unnumbered = false;
+    bool readThrough = false;
+    const auto checkPlu = [&unnumbered](const CsvReader& reader, const FieldList& fields) {
+        if (reader.Row() > 1 && !reader.Blank() &&
+            (reader.Joined() || reader.Raw().substr(0, 1) == "\"" ||
+             ParseInt32(fields[0]).value_or(0) < 1))
+            unnumbered = true;
+    };
+    const std::unique_ptr<CsvReader> csv =
+        OpenCsv(csvPath, quotes, MaxProductRowBytes, checkPlu, &readThrough);
     // An automatic number would replace whatever product of the scale has it.
     additions_ = outputName.compare(WorkingFile::ProductAdditions, Qt::CaseInsensitive) == 0;
-    if (!additions_)
+    givenPlus_.clear();
+    if (!additions_ && (unnumbered || !readThrough))
         CollectPlus(csvPath);
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
@@ -182,7 +199,7 @@ size_t Conversions::EncodeProductRow() {
                 Translated("RunError",
                            "no PLU: give the product its PLU; a product added to a "
                            "scale's own without one could replace another"));
-        while (givenPlus_.count(AutoPlu))
+        while (std::binary_search(givenPlus_.begin(), givenPlus_.end(), AutoPlu))
             ++AutoPlu;
         plu = AutoPlu++;
     }

@@ -179,6 +179,11 @@ TEST_F(ProductImport, AutoPluTakesNumbersNoRowGives) {
         Import(test::Lines({Header, Row({{1, ""}}).c_str(), Row({{1, "6"}}).c_str()}));
     EXPECT_EQ(more.left(4), Hex("07000000"));
 
+    // Without quoting shown, "9" is no number: its number is one no other row gives.
+    const QByteArray literal = Import(test::Lines(
+        {Header, Row({{1, "8"}}).c_str(), Row({{1, "\"9\""}}).c_str(), Row({{1, "9"}}).c_str()}));
+    EXPECT_EQ(literal.mid(54, 4), Hex("0a000000"));
+
     try {
         Import(test::Lines({Header, Row({{1, "8"}}).c_str(), Row({{1, ""}}).c_str()}),
                QStringLiteral("products.add"));
