@@ -238,6 +238,12 @@ void CsvReader::ReadRow(FieldList& fields, size_t& column) {
     ++row_;
     joined_ = false;
     NextLine(raw_);
+    // Without a quote, or not read as quoted, the row is its line cut at every ";".
+    if (!form_.quoted || raw_.find(Quote) == std::string::npos) {
+        rowLength_ = qint64(raw_.size());
+        SplitFields(raw_, fields);
+        return;
+    }
     size_t at = 0;
     while (!ParseFrom(at)) {
         joined_ = true;
