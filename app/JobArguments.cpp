@@ -142,6 +142,7 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QS
     for (const ImportRequest& import : planned.imports) {
         const QFileInfo info(import.path);
         QString why;
+        bool wrongSeparator = false;
         if (!info.exists())
             why = QCoreApplication::translate("JobArguments", "the file does not exist");
         else if (!info.isFile())
@@ -151,6 +152,11 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QS
                   file.errorString();
         else if (HasOnlyCrLineEnds(import.path))
             why = QCoreApplication::translate("RunError", CrOnlyLineEnds);
+        else if (const Wording separator = WrongSeparator(import.path); !separator.isEmpty()) {
+            why =
+                QCoreApplication::translate("RunError", WrongSeparatorText).arg(separator.Shown());
+            wrongSeparator = true;
+        }
         if (why.isEmpty())
             continue;
         if (path)
@@ -162,6 +168,12 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QS
                           "JobArguments",
                           "В файле \"%1\" строки разделены только знаком CR: "
                           "сохраните его с CR LF или LF")
+                          .arg(import.path)
+                : wrongSeparator
+                    ? QCoreApplication::translate(
+                          "JobArguments",
+                          "В файле \"%1\" столбцы разделены не знаком «;»: сохраните его с "
+                          "разделителем полей «;»")
                           .arg(import.path)
                 : info.exists()
                     ? QCoreApplication::translate("JobArguments", "Файл \"%1\" нельзя прочитать")

@@ -332,12 +332,14 @@ void ProgramRun::RunJobs() {
             return;
         }
         bar.SetTotalParts(QFileInfo(import.path).size());
+        const CsvQuotes quotes = CsvQuotesValue(
+            Settings, WorkingFilePath(appDir_, QString::fromLatin1(SettingsFileName)));
         if (import.kind == ProductsFile)
-            conversions_->ImportProducts(import.path, WorkingFile::Products);
+            conversions_->ImportProducts(import.path, WorkingFile::Products, quotes);
         else if (import.kind == TextsFile)
-            conversions_->ImportTexts(import.path);
+            conversions_->ImportTexts(import.path, quotes);
         else if (import.kind == ProductAdditionsFile)
-            conversions_->ImportProducts(import.path, WorkingFile::ProductAdditions);
+            conversions_->ImportProducts(import.path, WorkingFile::ProductAdditions, quotes);
         const QString made = WorkingFilePath(appDir_, UploadFileName(import.kind));
         if (QFileInfo::exists(made) && !convertedFiles_.contains(QFileInfo(made).fileName()))
             convertedFiles_ << QFileInfo(made).fileName();

@@ -44,12 +44,51 @@ Wording SettingError(const IniFile& ini, const NumberSetting& setting, const QSt
         .arg(setting.maximum);
 }
 
+namespace {
+
+constexpr std::pair<const char*, CsvQuotes> CsvQuotesWords[] = {
+    {"auto", CsvQuotes::Auto},
+    {"spreadsheet", CsvQuotes::Spreadsheet},
+    {"literal", CsvQuotes::Literal},
+};
+
+// The value of CsvQuotes; nullopt when it is none of the words.
+std::optional<CsvQuotes> ReadCsvQuotes(const IniFile& ini) {
+    const std::optional<QByteArray> value = ini.Value("Global", CsvQuotesKey);
+    const QByteArray word = value ? value->trimmed().toLower() : QByteArray();
+    if (word.isEmpty())
+        return CsvQuotes::Auto;
+    for (const auto& [text, quotes] : CsvQuotesWords) {
+        if (word == text)
+            return quotes;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Wording CsvQuotesError(const IniFile& ini, const QString& path) {
+    if (ReadCsvQuotes(ini))
+        return {};
+    return Translated("Settings", "[Global] %1=\"%2\" in \"%3\" is not one of %4")
+        .arg(QString::fromLatin1(CsvQuotesKey))
+        .arg(FromWindows1251(*ini.Value("Global", CsvQuotesKey)))
+        .arg(path)
+        .arg(QStringLiteral("auto, spreadsheet, literal"));
+}
+
+CsvQuotes CsvQuotesValue(const IniFile& ini, const QString& path) {
+    if (const Wording error = CsvQuotesError(ini, path); !error.isEmpty())
+        throw RunError::FromText(error);
+    return *ReadCsvQuotes(ini);
+}
+
 Wording SettingsError(const IniFile& ini, const QString& path) {
     for (const NumberSetting& setting : NumberSettings) {
         if (Wording error = SettingError(ini, setting, path); !error.isEmpty())
             return error;
     }
-    return {};
+    return CsvQuotesError(ini, path);
 }
 
 int SettingValue(const IniFile& ini, const NumberSetting& setting, const QString& path) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 
+#include "data/CSV.h"
 #include "data/IniFile.h"
 #include "data/Wording.h"
 
@@ -45,6 +46,15 @@ std::optional<int> ReadWholeNumber(QByteArrayView text, int minimum, int maximum
 // Why the value of `setting` in `ini` cannot be used, naming the setting, the value and `path`,
 // the settings file as the user knows it; empty when it can (or is missing, or empty).
 Wording SettingError(const IniFile& ini, const NumberSetting& setting, const QString& path);
+
+// [Global] CsvQuotes: how the quotes of the CSV files read are taken: "auto" (the default: as
+// each file shows), "spreadsheet" (always as quoting) or "literal" (never: every byte as it
+// stands). Blanks around and the case of the letters do not matter.
+inline constexpr char CsvQuotesKey[] = "CsvQuotes";
+// Why its value cannot be used, as SettingError; empty when it can.
+Wording CsvQuotesError(const IniFile& ini, const QString& path);
+// Its value; throws RunError with CsvQuotesError when it cannot be used.
+CsvQuotes CsvQuotesValue(const IniFile& ini, const QString& path);
 
 // The first such error of all our settings; empty when every one reads.
 Wording SettingsError(const IniFile& ini, const QString& path);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/CSV.h"
 #include "data/DateTimeFormat.h"
@@ -25,9 +26,13 @@ public:
     Conversions(QString workingFolder, RegionalSettings settings, ProgressBar& bar);
 
     // Products CSV into `outputName` ("products.dat" or "products.add") in the working folder.
-    void ImportProducts(const QString& csvPath, const QString& outputName);
+    // A row without a usable PLU takes the next number that no row of the file gives; in
+    // "products.add", which adds to what a scale holds, such a row is an error.
+    void ImportProducts(const QString& csvPath,
+                        const QString& outputName,
+                        CsvQuotes quotes = CsvQuotes::Auto);
     // Messages CSV into "text.dat"; each data row rewrites the file.
-    void ImportTexts(const QString& csvPath);
+    void ImportTexts(const QString& csvPath, CsvQuotes quotes = CsvQuotes::Auto);
 
     // One products record from RowFields into RecordBuffer; returns its length.
     size_t EncodeProductRow();
@@ -49,11 +54,27 @@ private:
     void EncodeTexts(std::string& out);
     void WriteTextFile(const std::string& records);
 
+    // Opens `csvPath` in its form, after the checks that refuse the whole file. `eachRow` and
+    // `readThrough` as ExamineCsv has them.
+    std::unique_ptr<CsvReader> OpenCsv(const QString& csvPath,
+                                       CsvQuotes quotes,
+                                       size_t maxRow,
+                                       const CsvRowCheck& eachRow = {},
+                                       bool* readThrough = nullptr);
+    // The next row of `csv` into RowFields, as the scales' bytes; false for a blank row.
+    bool ReadRow(CsvReader& csv, size_t amountColumn);
+    // The PLUs the data rows of the file give.
+    void CollectPlus(const QString& csvPath);
+
     QString folder_;
     RegionalSettings settings_;
     DateTimeFormat dateFormat_;
     ProgressBar& bar_;
     FieldList lines_;                   // scratch for the lines of a text
+    std::string text_;                  // a UTF-8 row as Windows-1251
+    CsvForm form_;                      // of the file under way
+    std::vector<int32_t> givenPlus_;    // by rows of the products file under way, sorted
+    bool additions_ = false;            // that file adds to what a scale holds
     qint64 row_ = 0;                    // of the CSV file, the header being row 1
     mutable size_t column_ = SIZE_MAX;  // the column read last in that row
 };

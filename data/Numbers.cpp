@@ -150,4 +150,23 @@ std::optional<int64_t> ParsePrice(std::string_view text, char separator, int dec
     return value > Maximum ? 0 : value;
 }
 
+std::string WithoutDigitGrouping(std::string_view text, char separator) {
+    const auto digit = [&](size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    std::string out;
+    out.reserve(text.size());
+    bool whole = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == separator)
+            whole = false;
+        const bool grouping = (c == ' ' || c == '\xA0') && whole && i > 0 && digit(i - 1) &&
+                              digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
+        if (!grouping)
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace tarvonix

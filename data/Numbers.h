@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvonix {
@@ -18,5 +19,9 @@ std::optional<int64_t> ParseInt64(std::string_view text);
 // from zero to `decimals` digits, as an integer count of those units, worked on the decimal digits
 // as written; 0 when that exceeds 2147483647. nullopt when the text is not a number.
 std::optional<int64_t> ParsePrice(std::string_view text, char separator, int decimals);
+
+// `text` without the blanks and no-break spaces (0xA0 in Windows-1251) that group the digits of
+// its whole part by three, as in "1 299,00"; other blanks stay.
+std::string WithoutDigitGrouping(std::string_view text, char separator);
 
 }  // namespace tarvonix

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "data/Conversions.h"
@@ -85,28 +86,90 @@ void Conversions::SetContext(RunError& error, const QString& csvPath, bool produ
     error.SetContext(where);
 }
 
-void Conversions::ImportProducts(const QString& csvPath, const QString& outputName) {
+std::unique_ptr<CsvReader> Conversions::OpenCsv(const QString& csvPath,
+                                                CsvQuotes quotes,
+                                                size_t maxRow,
+                                                const CsvRowCheck& eachRow,
+                                                bool* readThrough) {
+    form_ = ExamineCsv(csvPath, quotes, maxRow, eachRow, readThrough);
+    // Before the output is made: nothing of such a file may reach a scale.
+    CheckLineEnds(csvPath);
+    CheckSeparator(csvPath);
+    return std::make_unique<CsvReader>(csvPath, form_, maxRow);
+}
+
+bool Conversions::ReadRow(CsvReader& csv, size_t amountColumn) {
+    row_ = csv.Row() + 1;  // an unclosed quote is named where it opened
+    column_ = SIZE_MAX;
+    csv.ReadRow(RowFields, column_);
+    row_ = csv.Row();
+    if (csv.Blank())
+        return false;
+    if (form_.utf8)
+        ToScaleText(RowFields, text_, column_, amountColumn);
+    return true;
+}
+
+void Conversions::CollectPlus(const QString& csvPath) {
+    givenPlus_.clear();
+    CsvReader csv(csvPath, form_, MaxProductRowBytes);
+    size_t column = 0;
+    try {
+        if (!csv.AtEnd())
+            csv.ReadRow(RowFields, column);
+        while (!csv.AtEnd()) {
+            csv.ReadRow(RowFields, column);
+            if (csv.Blank())
+                continue;
+            if (const auto plu = ParseInt32(RowFields[0]); plu && *plu >= 1)
+                givenPlus_.push_back(*plu);
+        }
+    } catch (const FileError&) {
+        throw;
+    } catch (const RunError&) {
+        // The conversion meets it again, at its row.
+    }
+    std::sort(givenPlus_.begin(), givenPlus_.end());
+    givenPlus_.erase(std::unique(givenPlus_.begin(), givenPlus_.end()), givenPlus_.end());
+}
+
+void Conversions::ImportProducts(const QString& csvPath,
+                                 const QString& outputName,
+                                 CsvQuotes quotes) {
     RowFields.clear();
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
-    LineReader csv(csvPath, MaxProductRowBytes);
-    CheckLineEnds(csvPath);  // before the output is made: nothing of such a file may reach a scale
+    // Whether a row may lack a usable PLU in either reading of the file: only then are the PLUs
+    // of all rows gathered, in a reading of their own.
+    bool unnumbered = false;
+    bool readThrough = false;
+    const auto checkPlu = [&unnumbered](const CsvReader& reader, const FieldList& fields) {
+        if (reader.Row() > 1 && !reader.Blank() &&
+            (reader.Joined() || reader.Raw().substr(0, 1) == "\"" ||
+             ParseInt32(fields[0]).value_or(0) < 1))
+            unnumbered = true;
+    };
+    const std::unique_ptr<CsvReader> csv =
+        OpenCsv(csvPath, quotes, MaxProductRowBytes, checkPlu, &readThrough);
+    // An automatic number would replace whatever product of the scale has it.
+    additions_ = outputName.compare(WorkingFile::ProductAdditions, Qt::CaseInsensitive) == 0;
+    givenPlus_.clear();
+    if (!additions_ && (unnumbered || !readThrough))
+        CollectPlus(csvPath);
     BufferedWriter output(WorkingFilePath(folder_, outputName));
     WriteConvertLog(logPath, size);
     row_ = 1;
     column_ = SIZE_MAX;
     try {
-        if (size > 0 && !csv.AtEnd()) {
-            bar_.AddPartsComplete(
-                qint64(csv.ReadLine().size()));  // the header row, whatever it holds
-            while (!csv.AtEnd()) {
-                ++row_;
-                column_ = SIZE_MAX;
-                const std::string_view line = csv.ReadLine();
-                SplitFields(line, RowFields);
-                const size_t n = EncodeProductRow();
-                output.Append(Buffer.data(), n);
-                bar_.AddPartsComplete(qint64(line.size()));
+        if (size > 0 && !csv->AtEnd()) {
+            csv->ReadRow(RowFields, column_);  // the header row, whatever it holds
+            bar_.AddPartsComplete(csv->RowLength());
+            while (!csv->AtEnd()) {
+                if (ReadRow(*csv, 5)) {
+                    const size_t n = EncodeProductRow();
+                    output.Append(Buffer.data(), n);
+                }
+                bar_.AddPartsComplete(csv->RowLength());
             }
         }
     } catch (const FileError&) {
@@ -115,10 +178,14 @@ void Conversions::ImportProducts(const QString& csvPath, const QString& outputNa
         // A fault of the data keeps the records of the rows before it.
         SetContext(error, csvPath, true);
         output.Commit();
+        givenPlus_.clear();
+        additions_ = false;
         throw;
     }
     output.Commit();
     RowFields.clear();
+    givenPlus_.clear();
+    additions_ = false;
 }
 
 size_t Conversions::EncodeProductRow() {
@@ -126,8 +193,16 @@ size_t Conversions::EncodeProductRow() {
 
     // The columns are read in this order; it decides which index a short row reports.
     int32_t plu = ParseInt32(Field(0)).value_or(-1);
-    if (plu < 1)
+    if (plu < 1) {
+        if (additions_)
+            throw RunError::FromText(
+                Translated("RunError",
+                           "no PLU: give the product its PLU; a product added to a "
+                           "scale's own without one could replace another"));
+        while (std::binary_search(givenPlus_.begin(), givenPlus_.end(), AutoPlu))
+            ++AutoPlu;
         plu = AutoPlu++;
+    }
     WriteLittleEndian(b + R::Plu, plu, 4);
 
     uint8_t flags = Field(12) == "1" ? R::CenteringBit : 0;
@@ -154,8 +229,14 @@ size_t Conversions::EncodeProductRow() {
         replaced[i] = c == '.' || c == ',' ? settings_.decimalSeparator : c;
     }
     const std::string_view priceReplaced(replaced, priceText.size());
+    std::string ungrouped;
+    std::string_view priceNumber = priceReplaced;
+    if (priceReplaced.find_first_of(" \xA0") != std::string_view::npos) {
+        ungrouped = WithoutDigitGrouping(priceReplaced, settings_.decimalSeparator);
+        priceNumber = ungrouped;
+    }
     const auto priceValue =
-        ParsePrice(priceReplaced, settings_.decimalSeparator, settings_.currencyDecimals);
+        ParsePrice(priceNumber, settings_.decimalSeparator, settings_.currencyDecimals);
     if (!priceValue)
         throw RunError(
             QByteArray("'") + QByteArray(priceReplaced.data(), qsizetype(priceReplaced.size())) +

@@ -7,12 +7,11 @@
 
 namespace tarvonix {
 
-void Conversions::ImportTexts(const QString& csvPath) {
+void Conversions::ImportTexts(const QString& csvPath, CsvQuotes quotes) {
     RowFields.clear();
     const qint64 size = QFileInfo(csvPath).size();
     const QString logPath = StartConvertLog();
-    LineReader csv(csvPath);
-    CheckLineEnds(csvPath);
+    const std::unique_ptr<CsvReader> csv = OpenCsv(csvPath, quotes, SIZE_MAX);
     WriteConvertLog(logPath, size);
     // Each data row rewrites "text.dat", so only the last row's records (or, after a fault of the
     // data, the records of the failing row before the fault) reach the disk: they are built here
@@ -22,24 +21,25 @@ void Conversions::ImportTexts(const QString& csvPath) {
     row_ = 1;
     column_ = SIZE_MAX;
     try {
-        if (size > 0 && !csv.AtEnd()) {
-            bar_.AddPartsComplete(qint64(csv.ReadLine().size()));  // the header row
-            while (!csv.AtEnd()) {
-                ++row_;
-                column_ = SIZE_MAX;
-                const std::string_view line = csv.ReadLine();
-                SplitFields(line, RowFields);
-                records.clear();
-                anyRow = true;
-                EncodeTexts(records);
-                bar_.AddPartsComplete(qint64(line.size()));
+        if (size > 0 && !csv->AtEnd()) {
+            csv->ReadRow(RowFields, column_);  // the header row
+            bar_.AddPartsComplete(csv->RowLength());
+            while (!csv->AtEnd()) {
+                // A blank row (a spreadsheet's empty one) would wipe out the messages before it.
+                if (ReadRow(*csv, SIZE_MAX)) {
+                    records.clear();
+                    anyRow = true;
+                    EncodeTexts(records);
+                }
+                bar_.AddPartsComplete(csv->RowLength());
             }
         }
     } catch (const FileError&) {
         throw;
     } catch (RunError& error) {
         SetContext(error, csvPath, false);
-        WriteTextFile(records);
+        if (anyRow)
+            WriteTextFile(records);
         throw;
     }
     if (anyRow)

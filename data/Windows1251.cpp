@@ -28,6 +28,12 @@ char16_t CharacterOf(unsigned char byte) {
 }
 
 char ByteOf(char32_t character) {
+    return Windows1251Byte(character).value_or(Substitute);
+}
+
+}  // namespace
+
+std::optional<char> Windows1251Byte(char32_t character) {
     if (character < 0x80)
         return char(character);
     if (character >= 0x0410 && character <= 0x044F)
@@ -36,10 +42,8 @@ char ByteOf(char32_t character) {
         if (HighHalf[i] == character)
             return char(0x80 + i);
     }
-    return Substitute;
+    return std::nullopt;
 }
-
-}  // namespace
 
 QString FromWindows1251(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);

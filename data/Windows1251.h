@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace tarvonix {
 
@@ -17,5 +18,7 @@ QString FromWindows1251(QByteArrayView bytes);
 // A character the code page cannot write becomes 0x1A (SUB), once per code point, as ICU writes
 // it; a surrogate pair is one code point.
 QByteArray ToWindows1251(QStringView text);
+// The byte of one character, or nullopt when the code page has none for it.
+std::optional<char> Windows1251Byte(char32_t character);
 
 }  // namespace tarvonix

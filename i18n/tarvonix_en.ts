@@ -297,6 +297,10 @@ A second signal ends the program at once.
         <source>the date as %1, optionally followed by the time as %2 (such as &quot;%3&quot;), or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as &quot;2010-03-05T14:30:15&quot;), or 0 for none</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>В файле &quot;%1&quot; столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <translation>In the file &quot;%1&quot; the columns are not separated by &quot;;&quot;: save it with &quot;;&quot; as the field delimiter</translation>
+    </message>
 </context>
 <context>
     <name>Jobs</name>
@@ -669,6 +673,30 @@ A second signal ends the program at once.
         <source>Integer overflow</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the quotes that open this field never close: the file ends inside them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file begins as UTF-8 (byte order mark), but this text is not UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the character &quot;%1&quot; (U+%2) is not in Windows-1251, the code page of the scales</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tabs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - точки с запятой)&quot;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no PLU: give the product its PLU; a product added to a scale&apos;s own without one could replace another</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -732,6 +760,10 @@ A second signal ends the program at once.
     <name>Settings</name>
     <message>
         <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not a whole number from %4 to %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not one of %4</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -366,6 +366,10 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>the date as %1, optionally followed by the time as %2 (such as &quot;%3&quot;), or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as &quot;2010-03-05T14:30:15&quot;), or 0 for none</source>
         <translation>дата в виде %1, за ней может идти время в виде %2 (например, «%3»), или в виде yyyy-MM-dd, за ней может идти T и время в виде HH:mm[:ss] (например, «2010-03-05T14:30:15»), или 0, если даты нет</translation>
     </message>
+    <message>
+        <source>В файле &quot;%1&quot; столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Jobs</name>
@@ -738,6 +742,30 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>Integer overflow</source>
         <translation>Переполнение целого числа</translation>
     </message>
+    <message>
+        <source>the quotes that open this field never close: the file ends inside them</source>
+        <translation>кавычки, которые открывают это поле, не закрываются: файл кончается внутри них</translation>
+    </message>
+    <message>
+        <source>the file begins as UTF-8 (byte order mark), but this text is not UTF-8</source>
+        <translation>файл начинается как UTF-8 (с меткой порядка байтов), но этот текст не в UTF-8</translation>
+    </message>
+    <message>
+        <source>the character &quot;%1&quot; (U+%2) is not in Windows-1251, the code page of the scales</source>
+        <translation>символа «%1» (U+%2) нет в Windows-1251, кодовой странице весов</translation>
+    </message>
+    <message>
+        <source>tabs</source>
+        <translation>табуляции</translation>
+    </message>
+    <message>
+        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - точки с запятой)&quot;)</source>
+        <translation>столбцы разделены знаком %1, а не «;»: сохраните файл заново с разделителем полей «;» (LibreOffice: «Сохранить как», «Текст CSV», «Разделитель полей» «;»; Excel: «CSV (разделители - точки с запятой)»)</translation>
+    </message>
+    <message>
+        <source>no PLU: give the product its PLU; a product added to a scale&apos;s own without one could replace another</source>
+        <translation>нет PLU: укажите PLU товара; товар без него, добавленный к товарам весов, мог бы заменить другой</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -802,6 +830,10 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not a whole number from %4 to %5</source>
         <translation>[Global] %1=&quot;%2&quot; в &quot;%3&quot;: не целое число от %4 до %5</translation>
+    </message>
+    <message>
+        <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not one of %4</source>
+        <translation>[Global] %1=&quot;%2&quot; в &quot;%3&quot;: не одно из значений %4</translation>
     </message>
 </context>
 <context>

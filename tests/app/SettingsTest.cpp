@@ -84,3 +84,34 @@ TEST(Settings, ARefusedValueIsNamedInItsLetters) {
                     .Logged()
                     .contains(QStringLiteral("\"год\"")));
 }
+
+// CsvQuotes takes one of its words; anything else is refused as a number setting's wrong value is.
+TEST(Settings, CsvQuotesTakesItsWords) {
+    const std::pair<QByteArray, std::optional<CsvQuotes>> cases[] = {
+        {"", CsvQuotes::Auto},
+        {"CsvQuotes=", CsvQuotes::Auto},
+        {"CsvQuotes=auto", CsvQuotes::Auto},
+        {"csvquotes = Spreadsheet ", CsvQuotes::Spreadsheet},
+        {"CsvQuotes=\"literal\"", CsvQuotes::Literal},
+        {"CsvQuotes=yes", std::nullopt},
+        {"CsvQuotes=1", std::nullopt},
+        {"CsvQuotes=literal;", std::nullopt},
+    };
+    const QString path = QStringLiteral("C:/shop/Tarvonix.ini");
+    for (const auto& [line, value] : cases) {
+        const IniFile ini = IniFile::Parse("[Global]\r\n" + line + "\r\n");
+        const Wording error = SettingsError(ini, path);
+        EXPECT_EQ(error.isEmpty(), value.has_value()) << line.constData();
+        if (value) {
+            EXPECT_EQ(CsvQuotesValue(ini, path), *value) << line.constData();
+            continue;
+        }
+        EXPECT_EQ(error, CsvQuotesError(ini, path));
+        for (const QString& text : {error.Logged(), error.Shown()}) {
+            EXPECT_TRUE(text.contains(QLatin1String("CsvQuotes")) && text.contains(path) &&
+                        text.contains(QString::fromLatin1(line.mid(line.indexOf('=') + 1))))
+                << text.toStdString();
+        }
+        EXPECT_THROW(CsvQuotesValue(ini, path), RunError) << line.constData();
+    }
+}

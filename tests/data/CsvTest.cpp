@@ -143,10 +143,169 @@ TEST(HasOnlyCrLineEnds, CrWithoutAnyLf) {
         } catch (const RunError& error) {
             EXPECT_TRUE(c.crOnly) << c.name;
             EXPECT_STREQ(error.what(), CrOnlyLineEnds) << c.name;
-            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"')) << c.name;
+            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"'))
+                << c.name;
         }
     }
     // Neither a folder nor a missing file is taken for one: their readers tell what they are.
     EXPECT_FALSE(HasOnlyCrLineEnds(folder.path()));
     EXPECT_FALSE(HasOnlyCrLineEnds(folder.file(QStringLiteral("none.csv"))));
+}
+
+namespace {
+
+// The rows of `content` as read in the form ExamineCsv finds under `quotes`; a row that raises an
+// error ends the list with "error: " and its row and column.
+std::vector<std::vector<std::string>> Rows(const QByteArray& content, CsvQuotes quotes) {
+    test::Folder folder;
+    const QString path = folder.write(QStringLiteral("in.csv"), content);
+    CsvReader reader(path, ExamineCsv(path, quotes));
+    std::vector<std::vector<std::string>> rows;
+    FieldList fields;
+    size_t column = SIZE_MAX;
+    try {
+        while (!reader.AtEnd()) {
+            reader.ReadRow(fields, column);
+            rows.push_back(reader.Blank() ? std::vector<std::string>{"(blank)"} : Pieces(fields));
+        }
+    } catch (const RunError&) {
+        rows.push_back({"error: row " + std::to_string(reader.Row()) + ", column " +
+                        std::to_string(column + 1)});
+    }
+    return rows;
+}
+
+using RowList = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+// Quoting as spreadsheets write it is read as their value; a field of any other form is taken as
+// it stands, and a file that does not show quoting keeps every quote.
+TEST(CsvReader, QuotedAndLiteralFields) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        CsvQuotes quotes;
+        RowList rows;
+    };
+    const Case cases[] = {
+        {"quoted as needed",
+         "H1;H2\r\n\"a \"\"b\"\"\";\"c;d\"\r\n\"x\ny\";\"\"\r\n",
+         CsvQuotes::Auto,
+         {{"H1", "H2"}, {"a \"b\"", "c;d"}, {"x|y", ""}}},
+        {"a line break in CRLF file",
+         "H\r\n\"x\r\ny\r\nz\";w\r\nnext\r\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"x|y|z", "w"}, {"next"}}},
+        {"all quoted, the header too",
+         "\"H1\";\"H2\"\n\"0002001\";\"\xd0\xce\xd1\xd2\"\n",
+         CsvQuotes::Auto,
+         {{"H1", "H2"}, {"0002001", "\xd0\xce\xd1\xd2"}}},
+        {"nothing shows quoting",
+         "H1;H2\n\"a\";\"b\" c\n",
+         CsvQuotes::Auto,
+         {{"H1", "H2"}, {"\"a\"", "\"b\" c"}}},
+        {"never read as quoted",
+         "\"H1\";H2\n\"a;b\"\n",
+         CsvQuotes::Literal,
+         {{"\"H1\"", "H2"}, {"\"a", "b\""}}},
+        {"always read as quoted",
+         "H1;H2\n\"a\";\"b\" c\n",
+         CsvQuotes::Spreadsheet,
+         {{"H1", "H2"}, {"a", "\"b\" c"}}},
+        {"a quote inside stays",
+         "H\n\"a;b\"\nx \"y\" z;\"q\"r\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"a;b"}, {"x \"y\" z", "\"q\"r"}}},
+        {"an unquoted field across a line break stays in its line",
+         "\"H\"\n1;\"a\nb\" c;2\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"1", "\"a"}, {"b\" c", "2"}}},
+        {"blank rows",
+         "H\n;; ;\n\n\t\nx\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"(blank)"}, {"(blank)"}, {"(blank)"}, {"x"}}},
+        {"a quote that never closes",
+         "\"H\"\nok\n1;\"a\nb\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"ok"}, {"error: row 3, column 2"}}},
+        {"an unclosed quote in a literal file",
+         "H\n1;\"a\nb\n",
+         CsvQuotes::Auto,
+         {{"H"}, {"1", "\"a"}, {"b"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows(c.content, c.quotes), c.rows) << c.name;
+}
+
+TEST(ExamineCsv, FindsUtf8) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"Windows-1251", "H\n\xcc\xee\xeb\xee\xea\xee\n", false},
+        {"UTF-8", "H\n\xd0\x9c\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xba\xd0\xbe\n", true},
+        {"UTF-8 with its mark", "\xef\xbb\xbfH\nMilk\n", true},
+        {"ASCII", "H\nMilk\n", false},
+        {"one byte that is not UTF-8 at the end", "H\n\xd0\x9c\n\xcc\n", false},
+    };
+    test::Folder folder;
+    for (const Case& c : cases) {
+        const QString path = folder.write(QStringLiteral("in.csv"), c.content);
+        EXPECT_EQ(ExamineCsv(path, CsvQuotes::Auto).utf8, c.utf8) << c.name;
+    }
+    // The mark is no part of the first field.
+    EXPECT_EQ(Rows("\xef\xbb\xbf\"H\";x\n", CsvQuotes::Auto), (RowList{{"H", "x"}}));
+}
+
+TEST(ToScaleText, ConvertsOrNamesTheCharacter) {
+    std::string store;
+    size_t column = SIZE_MAX;
+    FieldList fields{"\xd0\x9c\xd0\xbe",
+                     "1\xe2\x80\xaf"
+                     "299",
+                     "\xe2\x82\xac"};
+    ToScaleText(fields, store, column, 1);
+    EXPECT_EQ(Pieces(fields), (std::vector<std::string>{"\xcc\xee",
+                                                        "1\xa0"
+                                                        "299",
+                                                        "\x88"}));
+    for (const std::string_view bad : {"a\xe2\x9c\x93", "\xe4\xb8\xad", "\xe2\x80\xaf", "\xd0"}) {
+        fields = {"ok", bad};
+        try {
+            ToScaleText(fields, store, column, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& error) {
+            EXPECT_EQ(column, 1u);
+        }
+    }
+}
+
+TEST(WrongSeparator, CommaOrTabWithoutSemicolon) {
+    struct Case {
+        QByteArray content;
+        bool wrong;
+    };
+    const Case cases[] = {
+        {"PLU,TYPE,NAME\r\n1,0,a;b\r\n", true},
+        {"\"PLU\",\"TYPE\"\n", true},
+        {"PLU\tTYPE\n", true},
+        {"PLU;TYPE\n1,0\n", false},
+        {"M1\nHello, world\n", false},
+        {"", false},
+    };
+    test::Folder folder;
+    for (const Case& c : cases) {
+        const QString path = folder.write(QStringLiteral("in.csv"), c.content);
+        EXPECT_EQ(!WrongSeparator(path).isEmpty(), c.wrong) << c.content.constData();
+        try {
+            CheckSeparator(path);
+            EXPECT_FALSE(c.wrong) << c.content.constData();
+        } catch (const RunError& error) {
+            EXPECT_TRUE(c.wrong) << c.content.constData();
+            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"'));
+        }
+    }
 }

@@ -87,3 +87,22 @@ TEST(ParsePrice, RoundsTheDigitsAsWritten) {
     for (const auto& c : cases)
         EXPECT_EQ(ParsePrice(c.text, c.separator, c.decimals), c.value) << '"' << c.text << '"';
 }
+
+// Blanks and no-break spaces between groups of three digits of the whole part, as spreadsheets
+// write thousands; any other blank stays for the number's reader to refuse.
+TEST(WithoutDigitGrouping, DropsOnlyThousandsSeparators) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 299,00", "1299,00"},
+        {"1\xA0"
+         "234\xA0"
+         "567",
+         "1234567"},
+        {" 12 ", " 12 "},
+        {"12 50", "12 50"},
+        {"1 2345", "1 2345"},
+        {"0,123 456", "0,123 456"},
+        {"1  299", "1  299"},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(WithoutDigitGrouping(text, ','), number) << text;
+}

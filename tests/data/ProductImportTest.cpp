@@ -161,20 +161,38 @@ TEST_F(ProductImport, LongestLineAndRecordFit) {
     EXPECT_EQ(Encode(Row({{14, (name + "a").c_str()}})), "error: Range check error");
 }
 
-TEST_F(ProductImport, AutoPluNumbersRowsWithoutPluAcrossConversions) {
+// A number of its own for every row without a usable PLU, never one another row of the file gives,
+// running on across the conversions of the run. Adding to a scale's products, which the program
+// cannot see, such a row could replace any product: it is refused.
+TEST_F(ProductImport, AutoPluTakesNumbersNoRowGives) {
     Import(test::Lines({Header, Row({{1, ""}}).c_str(), Row({{1, "0"}}).c_str(),
-                        Row({{1, "-5"}}).c_str(), Row({{1, "7"}}).c_str(),
+                        Row({{1, "2"}}).c_str(), Row({{1, "-5"}}).c_str(),
                         Row({{1, "abc"}}).c_str()}));
     const QByteArray products = folder.read(QStringLiteral("products.dat"));
     ASSERT_EQ(products.size(), 5 * 54);
-    const QByteArray expected[] = {Hex("01000000"), Hex("02000000"), Hex("03000000"),
-                                   Hex("07000000"), Hex("04000000")};
+    const QByteArray expected[] = {Hex("01000000"), Hex("03000000"), Hex("02000000"),
+                                   Hex("04000000"), Hex("05000000")};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(products.mid(i * 54, 4), expected[i]) << i;
 
-    const QByteArray additions =
-        Import(test::Lines({Header, Row({{1, ""}}).c_str()}), QStringLiteral("products.add"));
-    EXPECT_EQ(additions.left(4), Hex("05000000"));
+    const QByteArray more =
+        Import(test::Lines({Header, Row({{1, ""}}).c_str(), Row({{1, "6"}}).c_str()}));
+    EXPECT_EQ(more.left(4), Hex("07000000"));
+
+    // Without quoting shown, "9" is no number: its number is one no other row gives.
+    const QByteArray literal = Import(test::Lines(
+        {Header, Row({{1, "8"}}).c_str(), Row({{1, "\"9\""}}).c_str(), Row({{1, "9"}}).c_str()}));
+    EXPECT_EQ(literal.mid(54, 4), Hex("0a000000"));
+
+    try {
+        Import(test::Lines({Header, Row({{1, "8"}}).c_str(), Row({{1, ""}}).c_str()}),
+               QStringLiteral("products.add"));
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.Context().Logged().endsWith(QStringLiteral(", row 3, column PLU")))
+            << e.Context().Logged().toStdString();
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("products.add")).left(4), Hex("08000000"));
 }
 
 TEST_F(ProductImport, FileWithProgressAndConvertLog) {
@@ -192,7 +210,7 @@ TEST_F(ProductImport, EmptyAndHeaderOnlyFiles) {
 }
 
 TEST_F(ProductImport, FailingRowKeepsTheRecordsBefore) {
-    const QByteArray csv = test::Lines({Header, MilkRow, MilkRow, ""});
+    const QByteArray csv = test::Lines({Header, MilkRow, MilkRow, "1;2;3"});
     try {
         Import(csv);
         FAIL() << "no error";

@@ -32,7 +32,7 @@ TEST_F(TextImport, ExampleRow) {
     EXPECT_EQ(bar.PartsComplete(), 8 + 15);
 }
 
-TEST_F(TextImport, LastRowWinsAndAnEmptyLineIsOneEmptyMessage) {
+TEST_F(TextImport, LastRowWinsAndABlankRowIsSkipped) {
     struct Case {
         const char* name;
         QByteArray csv;
@@ -41,8 +41,11 @@ TEST_F(TextImport, LastRowWinsAndAnEmptyLineIsOneEmptyMessage) {
     const Case cases[] = {
         {"the last row wins", test::Lines({"M1", "first", "second"}),
          Hex("01000000 0900 0006") + "second" + Hex("0D")},
-        {"an empty line is one empty message", test::Lines({"M1", ""}),
-         Hex("01000000 0300 00000D")},
+        {"an empty message", test::Lines({"M1;M2", ";x"}),
+         Hex("01000000 0300 00000D 02000000 0400 0001") + "x" + Hex("0D")},
+        // A spreadsheet's empty row would wipe out the messages before it.
+        {"a blank row is skipped", test::Lines({"M1", "first", ";;", "", " "}),
+         Hex("01000000 0800 0005") + "first" + Hex("0D")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
