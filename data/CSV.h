@@ -118,7 +118,8 @@ inline constexpr char WrongSeparatorText[] = QT_TRANSLATE_NOOP(
     "RunError",
     "the columns are separated by %1, not by \";\": save the file again with \";\" as the field "
     "delimiter (LibreOffice: Save As, Text CSV, Field delimiter \";\"; Excel: \"CSV (разделители "
-    "- точки с запятой)\")");
+    "- запятые)\", which writes \";\" where it is the list separator of the Windows regional "
+    "settings, as in Russian ones)");
 
 // Whether the regular file at `path` holds a CR and no LF. Read in pieces up to the first LF.
 // False for anything else, a file that cannot be read included: its reader tells why.

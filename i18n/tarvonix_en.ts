@@ -690,11 +690,11 @@ A second signal ends the program at once.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - точки с запятой)&quot;)</source>
+        <source>no PLU: give the product its PLU; a product added to a scale&apos;s own without one could replace another</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no PLU: give the product its PLU; a product added to a scale&apos;s own without one could replace another</source>
+        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - запятые)&quot;, which writes &quot;;&quot; where it is the list separator of the Windows regional settings, as in Russian ones)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -759,12 +759,12 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <translation>табуляции</translation>
     </message>
     <message>
-        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - точки с запятой)&quot;)</source>
-        <translation>столбцы разделены знаком %1, а не «;»: сохраните файл заново с разделителем полей «;» (LibreOffice: «Сохранить как», «Текст CSV», «Разделитель полей» «;»; Excel: «CSV (разделители - точки с запятой)»)</translation>
-    </message>
-    <message>
         <source>no PLU: give the product its PLU; a product added to a scale&apos;s own without one could replace another</source>
         <translation>нет PLU: укажите PLU товара; товар без него, добавленный к товарам весов, мог бы заменить другой</translation>
+    </message>
+    <message>
+        <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - запятые)&quot;, which writes &quot;;&quot; where it is the list separator of the Windows regional settings, as in Russian ones)</source>
+        <translation>столбцы разделены знаком %1, а не «;»: сохраните файл заново с разделителем полей «;» (LibreOffice: «Сохранить как», «Текст CSV», «Разделитель полей» «;»; Excel: «CSV (разделители - запятые)»: он пишет «;», где это разделитель элементов списка в региональных настройках Windows, как в русских)</translation>
     </message>
 </context>
 <context>
