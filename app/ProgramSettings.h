@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "data/CSV.h"
+#include "data/CsvReader.h"
 #include "data/IniFile.h"
 #include "data/Wording.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CSV.h"
+#include "data/CsvReader.h"
 #include "data/DateTimeFormat.h"
 #include "data/ProductRecord.h"
 #include "data/ProgressBar.h"

@@ -2,6 +2,7 @@
 
 #include "Support.h"
 #include "data/CSV.h"
+#include "data/CsvReader.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"
 
