@@ -1,5 +1,7 @@
 #include "data/CsvReader.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
@@ -11,48 +13,6 @@ namespace tarvonix {
 namespace {
 
 constexpr char Quote = '"';
-
-// The length of the UTF-8 sequence that starts `text` (overlong forms, surrogates and code points
-// beyond U+10FFFF refused), or 0 when it is not one.
-size_t Utf8Sequence(std::string_view text, char32_t& code) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(0);
-    size_t length;
-    char32_t minimum;
-    if (first < 0x80) {
-        code = first;
-        return 1;
-    } else if (first >= 0xC2 && first <= 0xDF) {
-        length = 2, minimum = 0x80, code = first & 0x1F;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3, minimum = 0x800, code = first & 0x0F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4, minimum = 0x10000, code = first & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        char32_t code;
-        const size_t n = Utf8Sequence(text.substr(i), code);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 RunError QuoteNeverCloses() {
     return RunError::FromText(
@@ -130,7 +90,7 @@ bool CsvReader::NextLine(std::string& into) {
                 break;
             }
         }
-        allUtf8_ = allUtf8_ && IsUtf8(line);
+        allUtf8_ = allUtf8_ && QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8();
     }
     into += line;
     return true;
@@ -254,16 +214,18 @@ void ToScaleText(FieldList& fields, std::string& store, size_t& column, size_t a
     for (size_t f = 0; f < fields.size(); ++f) {
         const std::string_view field = fields[f];
         const size_t begin = store.size();
-        for (size_t i = 0; i < field.size();) {
-            char32_t code;
-            const size_t n = Utf8Sequence(field.substr(i), code);
-            column = f;
-            if (n == 0)
-                throw RunError::FromText(
-                    Translated("RunError",
-                               "the file begins as UTF-8 (byte order mark), but this text is not "
-                               "UTF-8"));
-            i += n;
+        column = f;
+        // Stateless, every byte order mark kept: a U+FEFF inside a field is a character to refuse.
+        QStringDecoder decoder(
+            QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(QByteArrayView(field.data(), qsizetype(field.size())));
+        if (decoder.hasError())
+            throw RunError::FromText(
+                Translated("RunError",
+                           "the file begins as UTF-8 (byte order mark), but this text is not "
+                           "UTF-8"));
+        for (char32_t code : QStringView(text).toUcs4()) {
             if (code == 0x202F && f == amountColumn)
                 code = 0xA0;
             const std::optional<char> byte = Windows1251Byte(code);
