@@ -24,7 +24,8 @@ public:
     ~PtyLink() override;
 
     // Opens the pseudo-terminal in raw mode and makes `linkPath` point at its other side.
-    // `baud` 0 writes at once; otherwise output is paced at 10 bits per byte.
+    // `baud` 0 writes and takes bytes at once; otherwise both ways are paced at 10 bits per
+    // byte, as a real line carries them.
     bool Open(const QString& linkPath, int baud, QString& error);
 
 protected:
@@ -36,6 +37,8 @@ protected:
 private:
     void ReadAvailable();
     void WriteDue();
+    // Hands the scale what the line has carried of the bytes read so far.
+    void TakeDue();
 
     int master_ = -1;
     // Our own hold on the other side, so that the line keeps its settings and the master does
@@ -50,6 +53,11 @@ private:
     QElapsedTimer burstClock_;
     qint64 burstSent_ = 0;
     QTimer paceTimer_;
+    // The program writes a frame to the pseudo-terminal at once; the scale takes it at the pace.
+    QByteArray input_;
+    QElapsedTimer inputClock_;
+    qint64 inputTaken_ = 0;
+    QTimer inputTimer_;
 };
 
 }  // namespace tarvonix

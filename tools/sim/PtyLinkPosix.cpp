@@ -42,6 +42,9 @@ PtyLink::PtyLink(SimulatedScale& scale,
     paceTimer_.setTimerType(Qt::PreciseTimer);
     paceTimer_.setInterval(PaceStepMs);
     QObject::connect(&paceTimer_, &QTimer::timeout, this, [this] { WriteDue(); });
+    inputTimer_.setTimerType(Qt::PreciseTimer);
+    inputTimer_.setInterval(PaceStepMs);
+    QObject::connect(&inputTimer_, &QTimer::timeout, this, [this] { TakeDue(); });
 }
 
 PtyLink::~PtyLink() {
@@ -105,13 +108,40 @@ void PtyLink::ReadAvailable() {
     for (;;) {
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            ReceiveBytes(QByteArrayView(buffer, n));
+            if (baud_ <= 0) {
+                ReceiveBytes(QByteArrayView(buffer, n));
+                continue;
+            }
+            if (input_.isEmpty()) {
+                inputClock_.start();
+                inputTaken_ = 0;
+            }
+            input_.append(buffer, n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return;
+        break;
     }
+    if (baud_ > 0)
+        TakeDue();
+}
+
+void PtyLink::TakeDue() {
+    // A byte has come once its ten bits have.
+    const qint64 lineBytes = inputClock_.elapsed() * baud_ / (BitsPerByte * 1000);
+    const qint64 due =
+        std::min<qint64>(input_.size(), std::max<qint64>(0, lineBytes - inputTaken_));
+    if (due > 0) {
+        const QByteArray bytes = input_.left(due);
+        input_.remove(0, due);
+        inputTaken_ += due;
+        ReceiveBytes(bytes);
+    }
+    if (input_.isEmpty())
+        inputTimer_.stop();
+    else if (!inputTimer_.isActive())
+        inputTimer_.start();
 }
 
 void PtyLink::WriteBytes(const QByteArray& bytes) {

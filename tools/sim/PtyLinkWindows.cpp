@@ -15,13 +15,15 @@ PtyLink::PtyLink(SimulatedScale& scale,
 PtyLink::~PtyLink() = default;
 
 bool PtyLink::Open(const QString&, int, QString& error) {
-    error = QStringLiteral("a serial scale needs a pseudo-terminal, which Windows does not have; "
-                           "serve the scale over TCP");
+    error = QStringLiteral(
+        "a serial scale needs a pseudo-terminal, which Windows does not have; "
+        "serve the scale over TCP");
     return false;
 }
 
 void PtyLink::WriteBytes(const QByteArray&) {}
 void PtyLink::ReadAvailable() {}
 void PtyLink::WriteDue() {}
+void PtyLink::TakeDue() {}
 
 }  // namespace tarvonix
