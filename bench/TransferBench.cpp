@@ -6,7 +6,7 @@
 // (default 5) and downloads a file of the same size with the pauses at zero, and measures blocks
 // per second. The floor is a minimal client that sends the same frames and reads the replies with
 // no job logic. Then, over a pseudo-terminal with the simulator pacing at 57600 baud, it times the
-// blocks of a download and compares each with its wire time plus the 100 ms quiet gap.
+// blocks of a download and of an upload and compares each with its time on the wire.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,6 +96,11 @@ void Report(const char* what, double rate, double floor) {
                 rate, floor, floor > 0 ? rate / floor : 0.0);
 }
 
+// A failed transfer shows as 0, not as a fast one.
+double perBlockMsOrZero(bool whole, double ms) {
+    return whole ? ms : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,16 +177,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the pseudo-terminal\n");
         return 1;
     }
+    // Each block read, and then each block written, against its time on the wire: the request
+    // and the reply at 10 bits per byte (the simulator paces both ways). Before a read ended on a
+    // whole frame, the quiet gap of 100 ms came on top of every block.
+    const auto wireMs = [](qint64 bytes) { return bytes * 10 * 1000.0 / 57600; };
     timer.restart();
     SerialLink port;
     const qint64 serialBytes = ReceiveFile(run, port, LogoFile, SerialPace.receiveWaitMs).bytes;
-    const double perBlockMs = timer.nsecsElapsed() / 1e6 / 5;
-    // The reply (13 + 1024 + 2 bytes) at 10 bits per byte; the simulator paces only its own output.
-    const double wireMs = 1039 * 10 * 1000.0 / 57600;
+    const double readMs = timer.nsecsElapsed() / 1e6 / 5;
+    // Request 13 bytes, reply 13 + 1024 + 2.
+    const double readWireMs = wireMs(13 + 1039);
     std::printf(
-        "serial     %.1f ms per 1024-byte block (%lld bytes); wire %.1f ms + gap 100 ms = "
-        "%.1f ms; overhead %.1f ms (goal < 5)\n",
-        perBlockMs, serialBytes, wireMs, wireMs + 100, perBlockMs - wireMs - 100);
+        "serial     read:  %.1f ms per 1024-byte block (%lld bytes); wire %.1f ms; %.3f of "
+        "the wire time (goal <= 1.05)\n",
+        perBlockMsOrZero(serialBytes == 5 * 1024, readMs), serialBytes, readWireMs,
+        readMs / readWireMs);
+
+    {
+        QFile f(QDir(working.path()).filePath(QStringLiteral("products.dat")));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(content.left(5 * 1024));
+    }
+    timer.restart();
+    const int written =
+        UploadBlocks(run, port, WorkingFile::Products, ProductsFile, SerialPace.productSends, true);
+    const double writeMs = timer.nsecsElapsed() / 1e6 / 5;
+    // Request 1039 bytes, acknowledgement 11.
+    const double writeWireMs = wireMs(1039 + 11);
+    std::printf(
+        "serial     write: %.1f ms per 1024-byte block; wire %.1f ms; %.3f of the wire "
+        "time (goal <= 1.05)\n",
+        perBlockMsOrZero(written == 0, writeMs), writeWireMs, writeMs / writeWireMs);
     ClosePort();
     return 0;
 }

@@ -24,7 +24,7 @@ public:
 
     void DiscardInput() override {}
     bool Write(QByteArrayView) override { return true; }
-    QByteArray ReadOnce(QDeadlineTimer) override { return Next(); }
+    QByteArray ReadOnce(QDeadlineTimer, WholeReplyTest) override { return Next(); }
     QByteArray ReadMore(QDeadlineTimer) override { return Next(); }
     bool IsBroken() const override { return at_ == stream_.size(); }
 

@@ -6,6 +6,9 @@
 
 namespace tarvonix {
 
+// Tells whether the bytes read so far are one whole reply, so that a read may end there.
+using WholeReplyTest = bool (*)(QByteArrayView received);
+
 // The way bytes reach one scale. Sending a frame and gathering its reply are written once over
 // this (protocol/ScaleExchange.h); a backend only moves bytes.
 class ScaleLink {
@@ -17,8 +20,9 @@ public:
     // Writes one whole frame; false when the link is broken.
     virtual bool Write(QByteArrayView frame) = 0;
     // One reply read: what the link delivers first. TCP waits until something arrives or `bound`
-    // passes; a serial line reads once with its own time-outs.
-    virtual QByteArray ReadOnce(QDeadlineTimer bound) = 0;
+    // passes; a serial line reads once with its own time-outs, and ends the read early once
+    // `whole` holds for what has come.
+    virtual QByteArray ReadOnce(QDeadlineTimer bound, WholeReplyTest whole) = 0;
     // The next piece of a reply that came in parts: returns at the first bytes, or empty once
     // `bound` passes. Only asked of a link that frames replies by their length field.
     virtual QByteArray ReadMore(QDeadlineTimer bound) = 0;

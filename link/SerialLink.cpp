@@ -13,9 +13,9 @@ bool SerialLink::Write(QByteArrayView frame) {
     return (own_ ? own_->Write(frame) : WritePort(frame)) == frame.size();
 }
 
-QByteArray SerialLink::ReadOnce(QDeadlineTimer) {
+QByteArray SerialLink::ReadOnce(QDeadlineTimer, WholeReplyTest whole) {
     QByteArray data;
-    if ((own_ ? own_->Read(data) : ReadPort(data)) == PortReadFailed)
+    if ((own_ ? own_->Read(data, whole) : ReadPort(data, whole)) == PortReadFailed)
         return {};
     return data;
 }

@@ -17,8 +17,8 @@ public:
 
     void DiscardInput() override;
     bool Write(QByteArrayView frame) override;
-    // One ReadPort, whatever `bound` says: its own time-outs end it.
-    QByteArray ReadOnce(QDeadlineTimer bound) override;
+    // One ReadPort, whatever `bound` says: its own time-outs end it, or a whole reply.
+    QByteArray ReadOnce(QDeadlineTimer bound, WholeReplyTest whole) override;
     // Nothing: a serial reply ends where the line falls quiet, so there is no more to it.
     QByteArray ReadMore(QDeadlineTimer bound) override;
     bool FramesByLength() const override { return false; }

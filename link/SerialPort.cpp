@@ -160,7 +160,7 @@ qint64 WriteTo(QSerialPort* port, QByteArrayView data) {
     return written;
 }
 
-int ReadFrom(QSerialPort* port, QByteArray& data) {
+int ReadFrom(QSerialPort* port, QByteArray& data, WholeReplyTest whole) {
     data.clear();
     if (!port)
         return PortReadFailed;
@@ -171,7 +171,7 @@ int ReadFrom(QSerialPort* port, QByteArray& data) {
         if (port->bytesAvailable() > 0) {
             data += port->read(PortChunkSize - data.size());
             sinceLastByte.start();
-            if (data.size() >= PortChunkSize)
+            if (data.size() >= PortChunkSize || (whole && whole(data)))
                 break;
         }
         qint64 waitMs = ReadTotalMs - total.elapsed();
@@ -219,8 +219,8 @@ qint64 WritePort(QByteArrayView data) {
     return WriteTo(OpenedPort(), data);
 }
 
-int ReadPort(QByteArray& data) {
-    return ReadFrom(OpenedPort(), data);
+int ReadPort(QByteArray& data, WholeReplyTest whole) {
+    return ReadFrom(OpenedPort(), data, whole);
 }
 
 void DiscardPortInput() {
@@ -265,8 +265,8 @@ qint64 SeparatePort::Write(QByteArrayView data) {
     return WriteTo(IsOpen() ? port_.get() : nullptr, data);
 }
 
-int SeparatePort::Read(QByteArray& data) {
-    return ReadFrom(IsOpen() ? port_.get() : nullptr, data);
+int SeparatePort::Read(QByteArray& data, WholeReplyTest whole) {
+    return ReadFrom(IsOpen() ? port_.get() : nullptr, data, whole);
 }
 
 void SeparatePort::DiscardInput() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "data/Wording.h"
+#include "link/ScaleLink.h"
 
 #include <memory>
 
@@ -37,7 +38,9 @@ Wording PortOpenError();
 qint64 WritePort(QByteArrayView data);
 // Returns when 2000 bytes have arrived, 100 ms after the last byte, or 1000 ms after the call:
 // the number of bytes in `data`, or PortReadFailed when the read failed or no port is open.
-int ReadPort(QByteArray& data);
+// Given `whole`, it also returns as soon as `whole` holds for the bytes that have come, instead
+// of waiting for the line to fall quiet after a reply known to be complete.
+int ReadPort(QByteArray& data, WholeReplyTest whole = nullptr);
 void ClosePort();
 bool IsPortOpen();
 
@@ -59,9 +62,9 @@ public:
     const Wording& OpenError() const { return openError_; }
     bool IsOpen() const;
     void Close();
-    qint64 Write(QByteArrayView data);  // as WritePort
-    int Read(QByteArray& data);         // as ReadPort
-    void DiscardInput();                // as DiscardPortInput
+    qint64 Write(QByteArrayView data);                           // as WritePort
+    int Read(QByteArray& data, WholeReplyTest whole = nullptr);  // as ReadPort
+    void DiscardInput();                                         // as DiscardPortInput
 
 private:
     std::unique_ptr<QSerialPort> port_;

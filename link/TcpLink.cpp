@@ -131,7 +131,7 @@ QByteArray TcpLink::ReadArrived(QDeadlineTimer bound) {
     return data;
 }
 
-QByteArray TcpLink::ReadOnce(QDeadlineTimer bound) {
+QByteArray TcpLink::ReadOnce(QDeadlineTimer bound, WholeReplyTest) {
     return ReadArrived(bound);
 }
 

@@ -36,7 +36,8 @@ public:
     void DiscardInput() override;
     // One write call for the whole frame.
     bool Write(QByteArrayView frame) override;
-    QByteArray ReadOnce(QDeadlineTimer bound) override;
+    // Returns at the first bytes, so `whole` adds nothing: the exchange gathers by length.
+    QByteArray ReadOnce(QDeadlineTimer bound, WholeReplyTest whole) override;
     QByteArray ReadMore(QDeadlineTimer bound) override;
     bool IsBroken() const override;
     void EndExchange() override;

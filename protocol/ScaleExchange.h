@@ -24,8 +24,8 @@ qsizetype MissingFrameBytes(QByteArrayView received);
 // One reply. Over a link that frames replies by their length field (TCP) the pieces of a frame
 // are gathered until the length field is satisfied, whenever they come within `bound`; a frame
 // still short when `bound` passes, or when the link breaks, is no reply at all. A serial line's
-// read ends with the line's quiet gap, and what it got is judged as it came. Bytes that do not
-// begin a frame are judged as they came.
+// read ends as soon as it holds a sound frame, else with the line's quiet gap, and what it got
+// is judged as it came. Bytes that do not begin a frame are judged as they came.
 QByteArray ReadReply(ScaleLink& link, QDeadlineTimer bound = QDeadlineTimer(ReplyWaitMs));
 
 // Reads again while nothing has arrived and `limitMs` have not passed since the call, which

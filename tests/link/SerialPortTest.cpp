@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 #include "protocol/ScaleCommands.h"
 #include "protocol/ScaleExchange.h"
+#include "protocol/ScaleFrame.h"
 #include "support/Hex.h"
 #include "support/Platform.h"
 
@@ -267,4 +268,64 @@ TEST_F(SerialPortTest, SerialLinkDropsStaleBytesAndEndsAReplyWhereTheLinePauses)
     });
     EXPECT_EQ(ReadReply(link).toHex(' '), reply.first(8).toHex(' '));
     scale.join();
+}
+
+namespace {
+
+struct LineReply {
+    const char* name;
+    QByteArray bytes;
+    qsizetype pauseAt;  // where the scale pauses 10 ms, well inside the quiet gap; 0: no pause
+};
+
+QList<LineReply> RepliesThatAreNotOneSoundFrame() {
+    const QByteArray sound = BuildFrame(CommandReadBlock, QByteArray(40, 'd'));
+    QByteArray longer = sound;  // the length field promises three bytes more than come
+    longer[3] = char(quint8(longer[3]) + 3);
+    QByteArray shorter = sound;  // it promises two bytes fewer: a CRC read from the payload
+    shorter[3] = char(quint8(shorter[3]) - 2);
+    QByteArray badCrc = sound;
+    badCrc[badCrc.size() - 1] = char(~quint8(badCrc.back()));
+    return {
+        {"length field too long", longer, 0},
+        {"length field too short, pausing where it ends", shorter, sound.size() - 2},
+        {"wrong CRC, then more bytes", badCrc + "more", badCrc.size()},
+        {"not a frame", "no frame at all", 0},
+    };
+}
+
+}  // namespace
+
+// A read that may end on a sound frame returns what a read ended by the quiet gap returns.
+TEST_F(SerialPortTest, AReadEndingOnASoundFrameReturnsWhatTheGapWould) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
+    ASSERT_TRUE(Open(1));
+    const QByteArray sound = BuildFrame(CommandReadBlock, AllByteValues(1031));
+    for (WholeReplyTest whole : {WholeReplyTest(nullptr), WholeReplyTest(IsSoundFrame)}) {
+        WriteAll(com1_.master, sound);
+        QByteArray data;
+        EXPECT_EQ(ReadPort(data, whole), sound.size());
+        EXPECT_EQ(data, sound);
+    }
+}
+
+// A scale whose frames are wrong loses nothing: its reads end on the gap, with every byte.
+TEST_F(SerialPortTest, AReplyThatIsNoSoundFrameStillEndsOnTheGap) {
+    SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
+    ASSERT_TRUE(Open(1));
+    for (const LineReply& reply : RepliesThatAreNotOneSoundFrame()) {
+        std::thread scale([&] {
+            if (reply.pauseAt == 0) {
+                WriteAll(com1_.master, reply.bytes);
+                return;
+            }
+            WriteAll(com1_.master, reply.bytes.first(reply.pauseAt));
+            std::this_thread::sleep_for(10ms);
+            WriteAll(com1_.master, reply.bytes.sliced(reply.pauseAt));
+        });
+        QByteArray data;
+        ReadPort(data, IsSoundFrame);
+        scale.join();
+        EXPECT_EQ(data.toHex(' '), reply.bytes.toHex(' ')) << reply.name;
+    }
 }

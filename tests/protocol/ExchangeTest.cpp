@@ -72,7 +72,7 @@ TEST(ScaleExchange, AFrameStillShortAtTheBoundOrTheBreakIsNoReply) {
 
     // The scale closes the connection after half a frame.
     struct Closing : ScriptedLink {
-        QByteArray ReadOnce(QDeadlineTimer) override {
+        QByteArray ReadOnce(QDeadlineTimer, WholeReplyTest) override {
             broken = true;
             return Block.first(6);
         }

@@ -28,7 +28,7 @@ public:
             waiting += replies.takeFirst();
         return true;
     }
-    QByteArray ReadOnce(QDeadlineTimer) override { return Next(); }
+    QByteArray ReadOnce(QDeadlineTimer, WholeReplyTest) override { return Next(); }
     QByteArray ReadMore(QDeadlineTimer bound) override {
         moreBoundsMs.append(bound.remainingTime());
         return Next();
