@@ -5,7 +5,7 @@
 #include <QList>
 
 #include "FuzzSupport.h"
-#include "app/ProgramRun.h"
+#include "app/run/ProgramRun.h"
 #include "link/DiscoveryAnswer.h"
 #include "link/ScaleLink.h"
 #include "protocol/ScaleExchange.h"

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "FuzzSupport.h"
-#include "app/ProgramRun.h"
-#include "app/ScalesFile.h"
+#include "app/run/ProgramRun.h"
+#include "app/run/ScalesFile.h"
 #include "data/Exports.h"
 #include "jobs/JobRun.h"
 

@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/CommandLine.h"
-#include "app/FolderLock.h"
-#include "app/JobArguments.h"
-#include "app/System.h"
+#include "app/run/CommandLine.h"
+#include "app/run/FolderLock.h"
+#include "app/run/JobArguments.h"
+#include "app/system/System.h"
 #include "data/DateTimeFormat.h"
 #include "data/RunError.h"
 

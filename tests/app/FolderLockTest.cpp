@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/FolderLock.h"
-#include "app/LockFileAccess.h"
+#include "app/run/FolderLock.h"
+#include "app/system/LockFileAccess.h"
 #include "support/Platform.h"
 
 using namespace tarvonix;

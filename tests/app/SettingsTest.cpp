@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/ProgramSettings.h"
+#include "app/run/ProgramSettings.h"
 #include "data/RunError.h"
 
 using namespace tarvonix;

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/WorkingFolderSetting.h"
+#include "app/run/WorkingFolderSetting.h"
 
 using namespace tarvonix;
 

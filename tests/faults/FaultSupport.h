@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "../jobs/JobSupport.h"
-#include "app/RunReport.h"
+#include "app/run/RunReport.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"

@@ -24,9 +24,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/JobArguments.h"
-#include "app/MainWindow.h"
-#include "app/ProgramRun.h"
+#include "app/frontends/MainWindow.h"
+#include "app/run/JobArguments.h"
+#include "app/run/ProgramRun.h"
 #include "link/ScaleSearch.h"
 #include "support/Scale.h"
 

@@ -1,5 +1,5 @@
 // The lock file and its process as a POSIX system tells them: flock, /proc, kill.
-#include "app/LockFileAccess.h"
+#include "app/system/LockFileAccess.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "app/FolderLock.h"
+#include "app/run/FolderLock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,7 +9,7 @@
 #include <QThread>
 #include <limits>
 
-#include "app/LockFileAccess.h"
+#include "app/system/LockFileAccess.h"
 
 namespace tarvonix {
 namespace {

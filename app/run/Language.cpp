@@ -1,4 +1,4 @@
-#include "app/Language.h"
+#include "app/run/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

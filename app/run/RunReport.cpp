@@ -1,4 +1,4 @@
-#include "app/RunReport.h"
+#include "app/run/RunReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/JobArguments.h"
-#include "app/ProgramRun.h"
-#include "app/System.h"
+#include "app/run/JobArguments.h"
+#include "app/run/ProgramRun.h"
+#include "app/system/System.h"
 #include "data/FileIO.h"
 #include "data/FileSystemCalls.h"
 #include "data/RunError.h"

@@ -1,4 +1,4 @@
-#include "app/Console.h"
+#include "app/frontends/Console.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/ProgramRun.h"
-#include "app/StopSignals.h"
-#include "app/System.h"
+#include "app/run/ProgramRun.h"
+#include "app/system/StopSignals.h"
+#include "app/system/System.h"
 #include "data/RunError.h"
 
 namespace tarvonix {

@@ -1,4 +1,4 @@
-#include "app/ProgramSettings.h"
+#include "app/run/ProgramSettings.h"
 
 #include "data/RunError.h"
 #include "data/Windows1251.h"

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "app/frontends/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,8 +24,8 @@
 #include <climits>
 #include <functional>
 
-#include "app/ProgramRun.h"
-#include "app/RunSummary.h"
+#include "app/run/ProgramRun.h"
+#include "app/run/RunSummary.h"
 #include "data/RunError.h"
 
 namespace tarvonix {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/LockFileAccess.h"
+#include "app/system/LockFileAccess.h"
 
 namespace tarvonix {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/RunView.h"
+#include "app/run/RunView.h"
 #include "data/Conversions.h"
 #include "data/IniFile.h"
 #include "data/RegionalSettings.h"

@@ -1,7 +1,7 @@
 // The lock file and its process as Windows tells them. A live run keeps its lock file open
 // without sharing it for writing or deleting (QLockFile, which earlier versions used, did the
 // same), so whoever can open it to delete holds it alone.
-#include "app/LockFileAccess.h"
+#include "app/system/LockFileAccess.h"
 
 #include <windows.h>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "app/JobArguments.h"
+#include "app/run/JobArguments.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <string_view>
 
-#include "app/System.h"
+#include "app/system/System.h"
 #include "data/CSV.h"
 #include "data/DateTimeFormat.h"
 #include "data/Numbers.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramRun.h"
+#include "app/run/ProgramRun.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/JobArguments.h"
-#include "app/ProgramSettings.h"
-#include "app/ScalesFile.h"
-#include "app/StopSignals.h"
-#include "app/System.h"
+#include "app/run/JobArguments.h"
+#include "app/run/ProgramSettings.h"
+#include "app/run/ScalesFile.h"
+#include "app/system/StopSignals.h"
+#include "app/system/System.h"
 #include "data/Archive.h"
 #include "data/FileIO.h"
 #include "data/RunError.h"

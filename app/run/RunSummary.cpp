@@ -1,8 +1,8 @@
-#include "app/RunSummary.h"
+#include "app/run/RunSummary.h"
 
 #include <QCoreApplication>
 
-#include "app/ProgramRun.h"
+#include "app/run/ProgramRun.h"
 #include "jobs/ScaleSession.h"
 
 namespace tarvonix {

@@ -1,4 +1,4 @@
-#include "app/StopSignals.h"
+#include "app/system/StopSignals.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/WorkingFolderSetting.h"
+#include "app/run/WorkingFolderSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/RunView.h"
+#include "app/run/RunView.h"
 #include "data/RegionalSettings.h"
 
 class QDialogButtonBox;

@@ -1,7 +1,8 @@
 // A console's stop events as Windows sends them: Ctrl-C and Ctrl-Break are SIGINT, a closed
 // console window is SIGHUP, a log-off or a shut-down SIGTERM, so that the run and its result file
-// name them as on every system. The handler runs on a thread of its own, which Windows makes for it.
-#include "app/StopSignals.h"
+// name them as on every system. The handler runs on a thread of its own, which Windows makes for
+// it.
+#include "app/system/StopSignals.h"
 
 #include <io.h>
 #include <windows.h>

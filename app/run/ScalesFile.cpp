@@ -1,4 +1,4 @@
-#include "app/ScalesFile.h"
+#include "app/run/ScalesFile.h"
 
 #include <QByteArrayView>
 

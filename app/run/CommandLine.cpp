@@ -1,11 +1,11 @@
-#include "app/CommandLine.h"
+#include "app/run/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstring>
 
-#include "app/System.h"
+#include "app/system/System.h"
 #include "data/Numbers.h"
 
 namespace tarvonix {

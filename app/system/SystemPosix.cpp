@@ -1,4 +1,4 @@
-#include "app/System.h"
+#include "app/system/System.h"
 
 #include <errno.h>
 #include <fcntl.h>
