@@ -103,6 +103,11 @@ struct Case {
     int k;
 };
 
+// A failing case says which it is, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << OpName(c.op) << ", " << FaultName(c.fault) << " at frame " << c.k;
+}
+
 std::vector<Case> MatrixCases() {
     std::vector<Case> cases;
     const auto add = [&](Op op, Fault fault, int k) {

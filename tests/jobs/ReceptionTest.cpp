@@ -48,6 +48,11 @@ struct Case {
     int unsound = 0;  // replies that are no sound frame
 };
 
+// A failing case says which it is, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const QByteArray A("aaaa"), B("bbbb"), C("cc");
 
 const Case Cases[] = {
