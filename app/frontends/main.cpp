@@ -168,6 +168,9 @@ public:
 
     void SetFolder(const QString& folder) { facts_.workingFolder = folder; }
     void NoteError(const QString& error) { facts_.errors << error; }
+    // The result file's place was refused: that refusal is the one error, not a write that fails
+    // again at the end.
+    void DropTarget() { path_.clear(); }
 
     // Returns the exit code; a result file that cannot be written is an error of its own.
     int Finish(int exitCode, const ProgramRun* run = nullptr) {
@@ -261,8 +264,10 @@ int main(int argc, char** argv) {
         return refused(unreadable, RefuseFile(unreadable, unreadableShown, unreadablePath, window));
     // A result file that could not be written at the end would leave the caller blind to what
     // the jobs did, erases included: its folder must take it before anything runs.
-    if (const QString why = ReportPlaceError(line); !why.isEmpty())
+    if (const QString why = ReportPlaceError(line); !why.isEmpty()) {
+        ending.DropTarget();
         return refused(why, Refuse(why, window));
+    }
 
     QString settingError;
     const QString folder = WorkingFolder(line, &settingError);

@@ -315,14 +315,16 @@ QString RelativeArchive(const ProgramRun& run) {
 QJsonValue Archive(const ProgramRun* run) {
     if (!run || run->ArchiveFolder().isEmpty())
         return QJsonValue();
-    return QJsonObject{{QStringLiteral("folder"), run->ArchiveFolder()},
-                       {QStringLiteral("relativeFolder"), RelativeArchive(*run)},
-                       {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())}};
+    return QJsonObject{
+        {QStringLiteral("folder"), QDir::toNativeSeparators(run->ArchiveFolder())},
+        {QStringLiteral("relativeFolder"), QDir::toNativeSeparators(RelativeArchive(*run))},
+        {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())}};
 }
 
 // Every file the run saved in the working folder and left there at its end, relative to the
 // folder, each once, in the order they were made: the files converted for the upload, what the
-// download received and its CSVs, and the files the clean-up moved into the archive.
+// download received and its CSVs. What the clean-up moved into the archive was saved by earlier
+// runs: `archive` lists it.
 QJsonArray Saved(const ProgramRun* run) {
     if (!run)
         return {};
@@ -331,10 +333,6 @@ QJsonArray Saved(const ProgramRun* run) {
         if (!saved.contains(name) && QFileInfo::exists(QDir(run->AppDir()).filePath(name)))
             saved << name;
     };
-    if (!run->ArchiveFolder().isEmpty()) {
-        for (const QString& name : run->ArchivedFiles())
-            add(QDir(RelativeArchive(*run)).filePath(name));
-    }
     for (const QString& name : run->ConvertedFiles())
         add(name);
     const SavedNames savedNames(run->AppDir(), run->Jobs().outcomes);
@@ -398,7 +396,8 @@ QByteArray ReportJson(const RunFacts& facts) {
         {QStringLiteral("started"), TimeWithOffset(facts.started)},
         {QStringLiteral("ended"), TimeWithOffset(facts.ended)},
         {QStringLiteral("workingFolder"),
-         facts.workingFolder.isEmpty() ? QJsonValue() : QJsonValue(facts.workingFolder)},
+         facts.workingFolder.isEmpty() ? QJsonValue()
+                                       : QJsonValue(QDir::toNativeSeparators(facts.workingFolder))},
         {QStringLiteral("arguments"), arguments},
         {QStringLiteral("jobs"), Jobs(facts.jobArguments)},
         {QStringLiteral("exitCode"), facts.exitCode},

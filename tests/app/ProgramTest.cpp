@@ -436,7 +436,8 @@ TEST(Program, ResultFileInAMissingFolderIsRefusedBeforeTheJobs) {
     const ProgramResult result = RunProgramReportingTo(
         folder, report, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(result.errors.contains(report)) << result.errors.toStdString();
+    // Said once: the refusal, not a second failed write at the end.
+    EXPECT_EQ(result.errors.count(report), 1) << result.errors.toStdString();
     EXPECT_TRUE(scale.Requests().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log"))));
 }

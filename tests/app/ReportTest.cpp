@@ -330,8 +330,8 @@ TEST(Report, AFileThatCannotBeMovedLeavesTheMovedOnesTold) {
               QStringList{QStringLiteral("Logo.dat")});
     const QString relative = Text(archive, "relativeFolder");
     EXPECT_EQ(folder.Read(relative + QStringLiteral("/Logo.dat")), "logo");
-    EXPECT_EQ(Strings(report.value(QStringLiteral("saved"))),
-              QStringList{relative + QStringLiteral("/Logo.dat")});
+    // Moved, not saved by this run: only `archive` lists it.
+    EXPECT_TRUE(Strings(report.value(QStringLiteral("saved"))).isEmpty());
     EXPECT_EQ(folder.Read(QStringLiteral("Summary.dat")), "summary");
 }
 
@@ -475,12 +475,14 @@ TEST(Report, SavedFilesAreListedRelativeToTheFolderAndTimesCarryTheirOffset) {
     EXPECT_TRUE(relative.startsWith(QStringLiteral("archive/"))) << relative.toStdString();
     EXPECT_EQ(QDir(folder.Path()).filePath(relative), Text(archive, "folder"));
     const QString sales = QStringLiteral("Transact") + scale.Address();
-    const QStringList expected = {relative + QStringLiteral("/Transact10.0.0.1.csv"),
-                                  QStringLiteral("text.dat"), sales + QStringLiteral(".dat"),
+    // The earlier sales that the clean-up moved are this run's `archive`, not what it saved.
+    const QStringList expected = {QStringLiteral("text.dat"), sales + QStringLiteral(".dat"),
                                   sales + QStringLiteral(".csv")};
     EXPECT_EQ(Strings(report.value(QStringLiteral("saved"))), expected);
     for (const QString& name : expected)
         EXPECT_TRUE(QFileInfo(QDir(folder.Path()).filePath(name)).isFile()) << name.toStdString();
+    EXPECT_EQ(Strings(archive.value(QStringLiteral("files"))),
+              QStringList{QStringLiteral("Transact10.0.0.1.csv")});
     EXPECT_EQ(folder.Read(relative + QStringLiteral("/Transact10.0.0.1.csv")), "earlier\r\n");
 }
 
