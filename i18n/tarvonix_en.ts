@@ -563,6 +563,14 @@ A second signal ends the program at once.
         <source>an &quot;F&quot; that is not about file %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the scale closed the connection without answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scale did not answer within %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>

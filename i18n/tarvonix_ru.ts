@@ -632,6 +632,14 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>the scale closed the connection</source>
         <translation>весы закрыли соединение</translation>
     </message>
+    <message>
+        <source>the scale closed the connection without answering</source>
+        <translation>весы закрыли соединение, не ответив</translation>
+    </message>
+    <message>
+        <source>the scale did not answer within %1 s</source>
+        <translation>весы не ответили за %1 с</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>

@@ -44,7 +44,35 @@ std::unique_ptr<ScaleLink> OpenLink(const JobRun& run, const ScaleEntry& scale, 
     return std::make_unique<SerialLink>();
 }
 
+// A scale that never answered anything was not reached: it is told as "no reply" with the time
+// it had (or as a connection it closed unanswered), not as a link that ended. An erase that got
+// no answer keeps its own outcome in sight, since the scale may have carried it out.
+void NoteSilentScale(ScaleOutcome& outcome, const ScaleConnection& connection) {
+    for (const FileOutcome& file : outcome.files) {
+        if (file.status == FileOutcome::Status::Unanswered)
+            return;
+    }
+    outcome.reached = false;
+    if (connection.openSilence == FileOutcome::Cause::Connection) {
+        outcome.cause = FileOutcome::Cause::Connection;
+        outcome.error = Translated("Outcome", "the scale closed the connection without answering");
+    } else {
+        outcome.cause = FileOutcome::Cause::NoReply;
+        outcome.error = SilentScaleReason(connection.pace.openReplyMs);
+    }
+    for (FileOutcome& file : outcome.files) {
+        if (file.cause == FileOutcome::Cause::LinkEnded) {
+            file.cause = outcome.cause;
+            file.reason = outcome.error;
+        }
+    }
+}
+
 }  // namespace
+
+Wording SilentScaleReason(int waitMs) {
+    return Translated("Outcome", "the scale did not answer within %1 s").arg(waitMs / 1000);
+}
 
 const LinkPace& PaceOf(const ScaleEntry& scale) {
     return scale.IsSerial() ? SerialPace : NetworkPace;
@@ -102,8 +130,9 @@ std::optional<ScaleConnection> ConnectScale(JobRun& run, const ScaleEntry& scale
              ConnectFailedPause);
         return std::nullopt;
     }
-    Exchange(run, *link, CommandOpen, 0);
-    return ScaleConnection{scale, pace, std::move(link)};
+    FileOutcome::Cause openSilence = FileOutcome::Cause::None;
+    Exchange(run, *link, CommandOpen, 0, &openSilence);
+    return ScaleConnection{scale, pace, std::move(link), -1, openSilence};
 }
 
 void ServeScale(JobRun& run,
@@ -119,6 +148,8 @@ void ServeScale(JobRun& run,
     connection->index = outcome.scaleIndex;
     outcome.reached = true;
     const ClosingMessage closing = work(run, *connection, outcome);
+    if (!connection->link->Answered())
+        NoteSilentScale(outcome, *connection);
     connection->link->Close();
     if (!closing.text.isEmpty())
         Show(run, closing.text, closing.pauseMs);

@@ -21,13 +21,18 @@ struct LinkPace {
     // Whether a frame of "text.dat" that got no reply at all fails the upload. Over TCP the
     // connection has then ended; a serial line's reads are not judged.
     bool textsNeedReply;
+    // How long a scale has to answer the opening command: one reply wait over TCP, one read of
+    // the serial line.
+    int openReplyMs;
 };
-inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0, true};
-inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1, false};
+inline constexpr LinkPace NetworkPace{100, 100, 1, 2000, 0, true, 2000};
+inline constexpr LinkPace SerialPace{1000, 1000, 4, 4000, 1, false, 1000};
 
 inline constexpr int ConnectFailedPause = 1000;
 
 const LinkPace& PaceOf(const ScaleEntry& scale);
+// Why a scale that never answered was not reached: "the scale did not answer within 2 s".
+Wording SilentScaleReason(int waitMs);
 
 // One scale reached for one job: the link to it, opened with command 128, and its pace.
 struct ScaleConnection {
@@ -35,6 +40,9 @@ struct ScaleConnection {
     const LinkPace& pace;
     std::unique_ptr<ScaleLink> link;
     int index = -1;  // the scale's place in the list
+    // Why the opening command got no reply (NoReply, or Connection when the scale closed the
+    // connection); None when it got one.
+    FileOutcome::Cause openSilence = FileOutcome::Cause::None;
 };
 
 // Shows "Подключение к весам: ", opens the scale's link and the exchange with command 128. On

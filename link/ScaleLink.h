@@ -38,6 +38,14 @@ public:
     // Ends the link once its scale has been served. A serial line leaves the port open: the next
     // port to open closes it.
     virtual void Close() {}
+
+    // Whether anything ever came back: a scale that never answered was not reached, whatever
+    // the connection said.
+    bool Answered() const { return answered_; }
+    void NoteAnswered() { answered_ = true; }
+
+private:
+    bool answered_ = false;
 };
 
 }  // namespace tarvonix

@@ -31,6 +31,8 @@ QByteArray ReadReply(ScaleLink& link, QDeadlineTimer bound) {
     // A serial read ends on a sound frame instead of the quiet gap after it; bytes that are not
     // one (a wrong length field or CRC) still end on the gap, whole, as they came.
     QByteArray reply = link.ReadOnce(bound, IsSoundFrame);
+    if (!reply.isEmpty())
+        link.NoteAnswered();
     if (!link.FramesByLength())
         return reply;
     while (!reply.isEmpty() && MissingFrameBytes(reply) > 0) {

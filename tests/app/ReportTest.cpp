@@ -156,6 +156,36 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_TRUE(result.output.contains(Text(refused, "error")));
 }
 
+// A scale that accepts the connection and never answers was not reached: "no reply", not a link
+// that ended, for every job and every file.
+TEST(Report, AScaleThatNeverAnsweredWasNotReached) {
+    Scale silent(QStringLiteral("127.0.11.60"));
+    ASSERT_TRUE(silent.Start({QStringLiteral("--sales"), QStringLiteral("3"),
+                              QStringLiteral("--silent-after"), QStringLiteral("0")}));
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), silent.Address().toLatin1());
+
+    const ProgramResult result =
+        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0"),
+                            QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+    const QJsonObject scale = ReportedScale(result.report, 0);
+    EXPECT_FALSE(scale.value(QStringLiteral("reached")).toBool());
+    for (const char* name : {"download", "erase"}) {
+        const QJsonObject job = JobOf(scale, name);
+        EXPECT_FALSE(job.value(QStringLiteral("reached")).toBool()) << name;
+        EXPECT_EQ(Text(job, "reasonCode"), QStringLiteral("no-reply")) << name;
+        EXPECT_FALSE(Text(job, "error").isEmpty()) << name;
+        // What was not attempted says why; a withheld erase keeps its own reason.
+        for (const QJsonValue& file : job.value(QStringLiteral("files")).toArray())
+            EXPECT_NE(Text(file.toObject(), "reasonCode"), QStringLiteral("link-ended")) << name;
+    }
+    const QJsonArray read = JobOf(scale, "download").value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(Text(read[0].toObject(), "reasonCode"), QStringLiteral("no-reply"));
+}
+
 TEST(Report, WrittenAlsoWhenTheRunIsRefused) {
     ProgramFolder folder;
     const ProgramResult result = RunProgram(

@@ -163,6 +163,9 @@ struct Expected {
     bool racy = false;
     bool verified = true;  // downloads: every reply a sound frame
     bool refused = false;  // erase: the scale answered each 129 with "C"
+    // The scale answered nothing at all: not reached, and the job and every item not attempted
+    // carry `reasonCode`.
+    bool neverAnswered = false;
     // The result file's reason code of the item that fell short (upload: the file that failed;
     // download: the file; erase: the kind whose 129 got no reply, or each refused one): "" for
     // none. An item not attempted is "link-ended" whatever this says. Not checked when unset.
@@ -177,7 +180,8 @@ inline QString CodeOf(const FileOutcome& file) {
 // Checks the reason code of an item that fell short, or of a file received.
 inline void ExpectReasonCode(const FileOutcome& file, const Expected& expected) {
     if (file.status == FileOutcome::Status::NotAttempted) {
-        EXPECT_EQ(CodeOf(file), QStringLiteral("link-ended"));
+        EXPECT_EQ(CodeOf(file), expected.neverAnswered ? expected.reasonCode.value_or(QString())
+                                                       : QStringLiteral("link-ended"));
     } else if (expected.reasonCode) {
         EXPECT_EQ(CodeOf(file), *expected.reasonCode) << file.Text().toStdString();
     }
@@ -239,7 +243,11 @@ inline void ExpectServed(Op op,
                          const LinkPace& pace) {
     const QDir working(run.workingFolder);
     const qint64 bytes = std::min<qint64>(qint64(expected.usable) * BlockSize, scaleFile.size());
-    EXPECT_TRUE(outcome.reached);
+    EXPECT_EQ(outcome.reached, !expected.neverAnswered);
+    if (expected.neverAnswered && expected.reasonCode) {
+        EXPECT_EQ(ReasonCode(outcome.cause), *expected.reasonCode);
+        EXPECT_FALSE(outcome.error.isEmpty());
+    }
     // Products cut inside a record are converted up to the last whole one: no error.
     EXPECT_EQ(error, QByteArray());
     EXPECT_EQ(steps,

@@ -263,6 +263,8 @@ Prediction Predict(Op op, Fault fault, int k) {
     p.expected.verified = fault != Fault::BadCrc;
     p.expected.refused = fault == Fault::RefuseErase;
     p.expected.reasonCode = ReasonCodeOf(op, fault);
+    // Silent, gone or late from the opening command on: nothing ever came back.
+    p.expected.neverAnswered = lost == 1;
     return p;
 }
 
