@@ -571,6 +571,54 @@ A second signal ends the program at once.
         <source>the scale did not answer within %1 s</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>run again to finish the work</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is still in the scale: the next run reads it again, so nothing is lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scale did not erase the file: it is still there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not known whether the scale erased the file: read it again to see</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>check that the scale is switched on and connected, then run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>check that the serial port exists, that the scale is connected to it and that no other program holds it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scale refused the file: check that the file suits this scale</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scale&apos;s replies were wrong: check the cable or the network and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>free space on the disk, or check the rights to the working folder, then run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what the scale gave is saved as it came; give the file and this message to whoever looks after the program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>correct the file named and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>check the file number of the job</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>

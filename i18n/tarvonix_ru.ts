@@ -640,6 +640,54 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
         <source>the scale did not answer within %1 s</source>
         <translation>весы не ответили за %1 с</translation>
     </message>
+    <message>
+        <source>run again to finish the work</source>
+        <translation>запустите программу ещё раз, чтобы закончить работу</translation>
+    </message>
+    <message>
+        <source>the file is still in the scale: the next run reads it again, so nothing is lost</source>
+        <translation>файл остался в весах: следующий запуск прочитает его снова, ничего не потеряно</translation>
+    </message>
+    <message>
+        <source>the scale did not erase the file: it is still there</source>
+        <translation>весы не стёрли файл: он остался в весах</translation>
+    </message>
+    <message>
+        <source>it is not known whether the scale erased the file: read it again to see</source>
+        <translation>неизвестно, стёрли ли весы файл: прочитайте его ещё раз, чтобы проверить</translation>
+    </message>
+    <message>
+        <source>check that the scale is switched on and connected, then run again</source>
+        <translation>проверьте, что весы включены и подключены, и запустите программу ещё раз</translation>
+    </message>
+    <message>
+        <source>check that the serial port exists, that the scale is connected to it and that no other program holds it</source>
+        <translation>проверьте, что последовательный порт есть, весы подключены к нему и порт не занят другой программой</translation>
+    </message>
+    <message>
+        <source>the scale refused the file: check that the file suits this scale</source>
+        <translation>весы не приняли файл: проверьте, подходит ли он этим весам</translation>
+    </message>
+    <message>
+        <source>the scale&apos;s replies were wrong: check the cable or the network and run again</source>
+        <translation>ответы весов искажены: проверьте кабель или сеть и запустите программу ещё раз</translation>
+    </message>
+    <message>
+        <source>free space on the disk, or check the rights to the working folder, then run again</source>
+        <translation>освободите место на диске или проверьте права на рабочую папку и запустите программу ещё раз</translation>
+    </message>
+    <message>
+        <source>what the scale gave is saved as it came; give the file and this message to whoever looks after the program</source>
+        <translation>полученное от весов сохранено как есть; передайте файл и это сообщение тому, кто обслуживает программу</translation>
+    </message>
+    <message>
+        <source>correct the file named and run again</source>
+        <translation>исправьте указанный файл и запустите программу ещё раз</translation>
+    </message>
+    <message>
+        <source>check the file number of the job</source>
+        <translation>проверьте номер файла в задании</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>

@@ -82,6 +82,100 @@ Wording CauseWords(FileOutcome::Cause cause) {
     return {};
 }
 
+namespace {
+
+// What the user can do about an item that fell short for `cause`, in `status`.
+Wording AdviceFor(FileOutcome::Cause cause, FileOutcome::Status status) {
+    using Cause = FileOutcome::Cause;
+    using Status = FileOutcome::Status;
+    // Whatever the cause, an erase that was withheld, refused or left unanswered leaves the file
+    // in the scale, or may have: that is what the user must know first.
+    if (status == Status::Kept)
+        return Translated("Outcome",
+                          "the file is still in the scale: the next run reads it again, "
+                          "so nothing is lost");
+    if (status == Status::Refused)
+        return Translated("Outcome", "the scale did not erase the file: it is still there");
+    if (status == Status::Unanswered)
+        return Translated("Outcome",
+                          "it is not known whether the scale erased the file: read it again "
+                          "to see");
+    switch (cause) {
+        case Cause::None:
+            return {};
+        case Cause::NoReply:
+        case Cause::LinkEnded:
+        case Cause::Connection:
+            return Translated("Outcome",
+                              "check that the scale is switched on and connected, then run again");
+        case Cause::Port:
+            return Translated("Outcome",
+                              "check that the serial port exists, that the scale is connected "
+                              "to it and that no other program holds it");
+        case Cause::Refused:
+            return Translated("Outcome",
+                              "the scale refused the file: check that the file suits this scale");
+        case Cause::Crc:
+        case Cause::OtherBlock:
+        case Cause::WrongReply:
+        case Cause::CountChanged:
+        case Cause::EmptyBlock:
+        case Cause::EndedEarly:
+        case Cause::NoEnd:
+            return Translated("Outcome",
+                              "the scale's replies were wrong: check the cable or the network "
+                              "and run again");
+        case Cause::Stopped:
+            return Translated("Outcome", "run again to finish the work");
+        case Cause::Disk:
+            return Translated("Outcome",
+                              "free space on the disk, or check the rights to the working "
+                              "folder, then run again");
+        case Cause::Conversion:
+            return Translated("Outcome",
+                              "what the scale gave is saved as it came; give the file and this "
+                              "message to whoever looks after the program");
+        case Cause::Unsendable:
+            return Translated("Outcome", "correct the file named and run again");
+        case Cause::NoSuchKind:
+            return Translated("Outcome", "check the file number of the job");
+        case Cause::NotSaved:
+        case Cause::IncompleteRead:
+        case Cause::CopyChanged:
+            return {};  // a withheld erase, told above
+    }
+    return {};
+}
+
+}  // namespace
+
+Wording ScaleOutcome::Advice() const {
+    QList<Wording> pieces;
+    const auto add = [&pieces](const Wording& advice) {
+        if (!advice.isEmpty() &&
+            std::none_of(pieces.cbegin(), pieces.cend(),
+                         [&](const Wording& piece) { return piece.Logged() == advice.Logged(); }))
+            pieces << advice;
+    };
+    if (!reached)
+        add(AdviceFor(cause == FileOutcome::Cause::None ? FileOutcome::Cause::Connection : cause,
+                      FileOutcome::Status::NotAttempted));
+    for (const FileOutcome& file : files) {
+        // What came but could not be saved says so in its error, whatever else it says.
+        if (file.Shortfall())
+            add(AdviceFor(!file.error.isEmpty() && file.cause == FileOutcome::Cause::None
+                              ? FileOutcome::Cause::Disk
+                              : file.cause,
+                          file.status));
+    }
+    if (pieces.isEmpty() && Shortfall())
+        add(AdviceFor(FileOutcome::Cause::Connection, FileOutcome::Status::NotAttempted));
+    Wording advice;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        advice += (i > 0 ? QStringLiteral("; ") : QString()) + pieces[i];
+    return advice;
+}
+
 FileOutcome FileOutcome::LinkEnded(int kind) {
     FileOutcome file(kind, Status::NotAttempted, Cause::LinkEnded);
     file.reason = LinkEndedReason();

@@ -130,6 +130,9 @@ struct ScaleOutcome {
     // One line: the item, the job and what came of it.
     QString Text(Wording::Form form = Wording::Form::Shown) const { return Words().In(form); }
     Wording Words() const;
+    // What to do next about a shortfall, each piece of advice once; empty when nothing fell
+    // short.
+    Wording Advice() const;
 };
 
 // One scale of the list: where it is, its mode, the item text the list shows for it and whether

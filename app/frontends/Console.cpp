@@ -236,8 +236,12 @@ int RunConsole(const QString& appDir,
         PrintLine(stderr, stopped.Shown());
         handle([&] { run.WriteLog(stopped.Logged()); });
     }
-    for (const ScaleOutcome& outcome : run.Jobs().outcomes)
+    for (const ScaleOutcome& outcome : run.Jobs().outcomes) {
         PrintLine(output, outcome.Text());
+        // What to do next, under the line it belongs to.
+        if (const Wording advice = outcome.Advice(); !advice.isEmpty())
+            PrintLine(output, QStringLiteral("  ") + advice.Shown());
+    }
     const int exitCode = run.ExitCode();
     if (finished)
         finished(run, exitCode);

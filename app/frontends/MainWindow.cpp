@@ -391,7 +391,10 @@ void TForm1::FillSummary(const QList<SummaryLine>& lines) {
     const QIcon mark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (int row = 0; row < lines.size(); ++row) {
         const SummaryLine& line = lines[row];
-        const QString texts[] = {line.scale, line.job, line.result};
+        // What to do next goes under what happened, in the same cell, which wraps.
+        const QString texts[] = {
+            line.scale, line.job,
+            line.advice.isEmpty() ? line.result : line.result + QStringLiteral("\n") + line.advice};
         for (int column = 0; column < 3; ++column) {
             auto* cell = new QTableWidgetItem(texts[column]);
             cell->setToolTip(texts[column]);

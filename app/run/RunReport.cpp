@@ -235,6 +235,9 @@ QJsonObject Job(const SavedNames& savedNames, const ScaleOutcome& outcome) {
     if (!outcome.error.isEmpty())
         job.insert(QStringLiteral("error"), outcome.error.Shown());
     job.insert(QStringLiteral("reasonCode"), CauseValue(outcome.cause));
+    const Wording advice = outcome.Advice();
+    job.insert(QStringLiteral("advice"),
+               advice.isEmpty() ? QJsonValue() : QJsonValue(advice.Shown()));
     QJsonArray files;
     for (const FileOutcome& file : outcome.files)
         files.append(File(savedNames, outcome.job, file));

@@ -6,9 +6,18 @@
 #include "jobs/ScaleSession.h"
 
 namespace tarvonix {
+namespace {
+
+// The advice of work that a stop or an error left undone.
+QString RunAgain() {
+    return QCoreApplication::translate("Outcome", "run again to finish the work");
+}
+
+}  // namespace
 
 SummaryLine SummaryLineOf(const ScaleOutcome& outcome) {
-    SummaryLine line{outcome.item, JobState(outcome.job), {}, outcome.Shortfall()};
+    SummaryLine line{
+        outcome.item, JobState(outcome.job), {}, outcome.Shortfall(), outcome.Advice().Shown()};
     if (!outcome.reached) {
         line.result = QCoreApplication::translate("RunSummary", "нет связи с весами");
         if (!outcome.error.isEmpty())
@@ -57,7 +66,7 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
                 lines << SummaryLine{scale.item, JobState(job),
                                      QCoreApplication::translate(
                                          "RunSummary", "не выполнялось: работа прекращена раньше"),
-                                     true};
+                                     true, RunAgain()};
             }
         }
     }
@@ -67,13 +76,15 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
             lines << SummaryLineOf(jobs.outcomes[i]);
     }
     for (const QString& error : run.Errors())
-        lines << SummaryLine{{}, QCoreApplication::translate("RunSummary", "Ошибка"), error, true};
+        lines << SummaryLine{
+            {}, QCoreApplication::translate("RunSummary", "Ошибка"), error, true, {}};
     if (run.Stopped())
         lines << SummaryLine{
             {},
             QCoreApplication::translate("RunSummary", "Остановка"),
             QCoreApplication::translate("RunSummary", "работа остановлена пользователем"),
-            true};
+            true,
+            RunAgain()};
     return lines;
 }
 

@@ -16,6 +16,7 @@ struct SummaryLine {
     QString job;
     QString result;  // what was done, and for a shortfall why
     bool shortfall = false;
+    QString advice;  // for a shortfall, what to do next
 };
 
 // One scale's outcome of one job.

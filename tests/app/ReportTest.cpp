@@ -108,6 +108,7 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     const QJsonObject received = FirstFile(JobOf(first, "download"));
     EXPECT_EQ(Text(received, "outcome"), QStringLiteral("received"));
     EXPECT_TRUE(received.value(QStringLiteral("reasonCode")).isNull());
+    EXPECT_TRUE(JobOf(first, "download").value(QStringLiteral("advice")).isNull());
     // Saved under the scale's name and converted, relative to the working folder.
     const QString sales = QStringLiteral("Transact") + good.Address();
     const QStringList saved = {sales + QStringLiteral(".dat"), sales + QStringLiteral(".csv")};
@@ -177,6 +178,7 @@ TEST(Report, AScaleThatNeverAnsweredWasNotReached) {
         EXPECT_FALSE(job.value(QStringLiteral("reached")).toBool()) << name;
         EXPECT_EQ(Text(job, "reasonCode"), QStringLiteral("no-reply")) << name;
         EXPECT_FALSE(Text(job, "error").isEmpty()) << name;
+        EXPECT_FALSE(Text(job, "advice").isEmpty()) << name;
         // What was not attempted says why; a withheld erase keeps its own reason.
         for (const QJsonValue& file : job.value(QStringLiteral("files")).toArray())
             EXPECT_NE(Text(file.toObject(), "reasonCode"), QStringLiteral("link-ended")) << name;
