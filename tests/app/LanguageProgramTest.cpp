@@ -136,10 +136,10 @@ void ExpectOneLanguage(const Locale& locale, const QString& what, const QString&
 
 // The fixed words of a result file: its free texts and what differs from run to run masked.
 QJsonValue FixedWords(const QJsonValue& value) {
-    static const QStringList free = {QStringLiteral("text"),      QStringLiteral("error"),
-                                     QStringLiteral("reason"),    QStringLiteral("errors"),
-                                     QStringLiteral("started"),   QStringLiteral("ended"),
-                                     QStringLiteral("arguments"), QStringLiteral("workingFolder")};
+    static const QStringList free = {
+        QStringLiteral("text"),      QStringLiteral("error"),         QStringLiteral("reason"),
+        QStringLiteral("errors"),    QStringLiteral("started"),       QStringLiteral("ended"),
+        QStringLiteral("arguments"), QStringLiteral("workingFolder"), QStringLiteral("advice")};
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& item : value.toArray())
