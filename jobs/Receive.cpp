@@ -310,7 +310,10 @@ void ReceiveFile(JobRun& run,
     std::optional<OutputFile> copy;
     if (ownName != sharedName && fileNumber != TransactionsFile)
         copy.emplace(pathOf(ownName));
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    // Only an erase of this kind asks whether the copy on disk is still the one saved.
+    std::optional<QCryptographicHash> digest;
+    if (run.plan.eraseKinds.contains(fileNumber))
+        digest.emplace(QCryptographicHash::Sha256);
 
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
@@ -386,7 +389,8 @@ void ReceiveFile(JobRun& run,
         file.Write(reply.data.constData(), size_t(reply.data.size()));
         if (copy)
             copy->Write(reply.data.constData(), size_t(reply.data.size()));
-        digest.addData(reply.data);
+        if (digest)
+            digest->addData(reply.data);
         received.bytes += reply.data.size();
         received.blocks = block;
         bar.AddPartsComplete(1);
@@ -411,7 +415,8 @@ void ReceiveFile(JobRun& run,
     // A whole file with replies that failed their check is kept, but not trusted.
     if (received.status == FileOutcome::Status::Received && !allSound)
         received.cause = FileOutcome::Cause::Crc;
-    received.digest = digest.result();
+    if (digest)
+        received.digest = digest->result();
     if (received.status == FileOutcome::Status::Incomplete) {
         // A part never takes the name of a whole reading, where an import would take it for
         // all the scale holds; with nothing come, there is nothing to keep.
