@@ -72,9 +72,10 @@ struct FileOutcome {
     // why an erase was withheld, why an item was not attempted.
     Wording reason;
     // Downloads: the name the received bytes were saved under in the working folder (this
-    // scale's own copy), and their SHA-256, so that an erase can check that this very copy is
-    // still on disk. A whole reading is also put under the name every scale's reading of the kind
-    // shares (`sharedName`, "Summary.dat"), where the next scale's replaces it.
+    // scale's own copy), and their SHA-256 where the run erases the kind, so that the erase can
+    // check that this very copy is still on disk. A whole reading is also put under the name every
+    // scale's reading of the kind shares (`sharedName`, "Summary.dat"), where the next scale's
+    // replaces it.
     QString savedName;
     QString sharedName;
     QByteArray digest;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "data/Exports.h"
 #include "data/FileIO.h"
@@ -23,6 +24,8 @@ namespace tarvonix {
 namespace {
 
 constexpr int NotFoundPause = 1000;
+// Received blocks reach the disk in writes of about this size rather than one write each.
+constexpr size_t GatheredBytes = 64 * 1024;
 
 // Why an erase is withheld, in words and as a code; no code when it is not.
 struct Withheld {
@@ -310,7 +313,31 @@ void ReceiveFile(JobRun& run,
     std::optional<OutputFile> copy;
     if (ownName != sharedName && fileNumber != TransactionsFile)
         copy.emplace(pathOf(ownName));
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    // Only an erase of this kind asks whether the copy on disk is still the one saved.
+    std::optional<QCryptographicHash> digest;
+    if (run.plan.eraseKinds.contains(fileNumber))
+        digest.emplace(QCryptographicHash::Sha256);
+    // Blocks go to the disk gathered, many to a write, and all of them before the file is put in
+    // place. A write the disk refuses leaves the file incomplete, holding the blocks written
+    // before it, as when each block had a write of its own.
+    std::string gathered;
+    int gatheredBlocks = 0;
+    const auto writeGathered = [&] {
+        if (gathered.empty())
+            return;
+        try {
+            file.Write(gathered.data(), gathered.size());
+            if (copy)
+                copy->Write(gathered.data(), gathered.size());
+        } catch (const FileError&) {
+            received.bytes -= qint64(gathered.size());
+            received.blocks -= gatheredBlocks;
+            received.status = FileOutcome::Status::Incomplete;
+            throw;
+        }
+        gathered.clear();
+        gatheredBlocks = 0;
+    };
 
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
@@ -383,12 +410,14 @@ void ReceiveFile(JobRun& run,
             break;
         }
         bar.SetTotalParts(reply.blockCount);
-        file.Write(reply.data.constData(), size_t(reply.data.size()));
-        if (copy)
-            copy->Write(reply.data.constData(), size_t(reply.data.size()));
-        digest.addData(reply.data);
+        gathered.append(reply.data.constData(), size_t(reply.data.size()));
+        ++gatheredBlocks;
+        if (digest)
+            digest->addData(reply.data);
         received.bytes += reply.data.size();
         received.blocks = block;
+        if (gathered.size() >= GatheredBytes)
+            writeGathered();
         bar.AddPartsComplete(1);
         run.view.ProcessEvents();
         if (block == received.blockCount) {
@@ -407,11 +436,13 @@ void ReceiveFile(JobRun& run,
             break;
         }
     }
+    writeGathered();
     received.verified = received.status != FileOutcome::Status::Incomplete && allSound;
     // A whole file with replies that failed their check is kept, but not trusted.
     if (received.status == FileOutcome::Status::Received && !allSound)
         received.cause = FileOutcome::Cause::Crc;
-    received.digest = digest.result();
+    if (digest)
+        received.digest = digest->result();
     if (received.status == FileOutcome::Status::Incomplete) {
         // A part never takes the name of a whole reading, where an import would take it for
         // all the scale holds; with nothing come, there is nothing to keep.

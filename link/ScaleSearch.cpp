@@ -16,7 +16,9 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,10 @@ struct ScalesThreadState {
     QStringList tempAddresses;
     QList<quint8> tempModes;
 };
+
+// The idle thread sleeps on this until a pass or its end is asked for.
+std::mutex WakeMutex;
+std::condition_variable Wake;
 
 ScalesThreadState& ThreadState() {
     static ScalesThreadState state;
@@ -249,11 +255,26 @@ void TScalesThread::run() {
     // came through; the host name's address is often only loopback's.
     state.localAddresses = GetLocalAddresses();
     WriteThreadLog(QStringLiteral("Local IP is ") + GetLocalIP());
+    std::unique_lock lock(WakeMutex);
     while (!isInterruptionRequested()) {
-        msleep(1);
-        if (SearchRequested.load(std::memory_order_acquire))
+        Wake.wait(lock, [this] {
+            return SearchRequested.load(std::memory_order_acquire) || isInterruptionRequested();
+        });
+        if (SearchRequested.load(std::memory_order_acquire)) {
+            lock.unlock();
             RunSearchPass();
+            lock.lock();
+        }
     }
+}
+
+void RequestSearch() {
+    {
+        // Set under the lock, so that the thread cannot miss it between its look and its sleep.
+        const std::lock_guard lock(WakeMutex);
+        SearchRequested.store(true, std::memory_order_release);
+    }
+    Wake.notify_all();
 }
 
 void StartScalesThread(const QString& appDir, const QStringList& comPortList) {
@@ -282,7 +303,11 @@ void StopScalesThread() {
     ScalesThreadState& state = ThreadState();
     if (!state.thread)
         return;
-    state.thread->requestInterruption();
+    {
+        const std::lock_guard lock(WakeMutex);
+        state.thread->requestInterruption();
+    }
+    Wake.notify_all();
     state.thread->wait();
     state.thread.reset();
 }

@@ -12,16 +12,16 @@ namespace tarvonix {
 // The log of the discovery thread, beside "Tv.log" of the window's thread.
 inline constexpr char ThreadLogFileName[] = "Tvt.log";
 
-// The discovery thread: idle until SearchRequested is set, then one search pass over the
-// network interfaces and the serial ports that opened at start-up.
+// The discovery thread: asleep until RequestSearch, then one search pass over the network
+// interfaces and the serial ports that opened at start-up.
 class TScalesThread : public QThread {
 protected:
     void run() override;
 };
 
 // The flag pair between the window's thread and the discovery thread. The window's thread sets
-// SearchRequested and reads the lists only after it has seen SearchDone set (acquire); the
-// discovery thread sets SearchDone (release) once the lists are complete.
+// SearchRequested through RequestSearch and reads the lists only after it has seen SearchDone set
+// (acquire); the discovery thread sets SearchDone (release) once the lists are complete.
 extern std::atomic<bool> SearchRequested;
 extern std::atomic<bool> SearchDone;
 
@@ -35,6 +35,8 @@ extern QList<quint8> ScaleModes;
 // numbers of the serial ports that opened at start-up, in ascending order. Does not start a
 // second thread while one exists.
 void StartScalesThread(const QString& appDir, const QStringList& comPortList);
+// Sets SearchRequested and wakes the thread for one pass.
+void RequestSearch();
 // Lets a running pass finish, then ends the thread. Harmless when none runs.
 void StopScalesThread();
 

@@ -49,6 +49,7 @@ bool TcpLink::Connect(const QString& host, quint16 port, int timeoutMs) {
         return false;
     }
     broken_ = false;
+    unaskedPossible_ = true;
     return true;
 }
 
@@ -85,11 +86,18 @@ void TcpLink::NoteIfClosed() {
 void TcpLink::DiscardInput() {
     if (IsBroken())
         return;
-    // Each zero wait moves what the system has received into the socket's buffer. A scale that
-    // sends more unasked than the buffer holds is not answering requests: the connection ends.
+    // What the socket's buffer holds costs nothing to drop. The system is asked only where more
+    // may wait: on a fresh connection, after a wait that ran out, or when the scale was found
+    // sending unasked. Otherwise the last read took a whole reply, and over TCP a late answer
+    // exists only after a wait that ran out, which ends the connection. Each zero wait moves
+    // what the system has received into the socket's buffer. A scale that sends more unasked
+    // than the buffer holds is not answering requests: the connection ends.
     qint64 discarded = socket_->skip(socket_->bytesAvailable());
-    while (discarded <= ReadBufferSize && socket_->waitForReadyRead(0))
+    if (discarded > 0)
+        unaskedPossible_ = true;
+    while (unaskedPossible_ && discarded <= ReadBufferSize && socket_->waitForReadyRead(0))
         discarded += socket_->skip(socket_->bytesAvailable());
+    unaskedPossible_ = false;
     if (discarded > ReadBufferSize) {
         EndExchange();
         return;
@@ -127,6 +135,9 @@ QByteArray TcpLink::ReadArrived(QDeadlineTimer bound) {
         socket_->waitForReadyRead(int(bound.remainingTime()));
     // A reply that came just before the scale closed the connection is still the reply.
     QByteArray data = socket_->read(ReadBufferSize);
+    // Nothing came in time: an answer may still be on its way.
+    if (data.isEmpty())
+        unaskedPossible_ = true;
     NoteIfClosed();
     return data;
 }

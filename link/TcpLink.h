@@ -49,6 +49,8 @@ private:
 
     std::unique_ptr<QTcpSocket> socket_;
     bool broken_ = false;
+    // Whether bytes nobody asked for may wait in the system, so that a request must look first.
+    bool unaskedPossible_ = false;
     Wording connectError_;
 };
 

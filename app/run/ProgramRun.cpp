@@ -212,7 +212,7 @@ void ProgramRun::ListScales() {
     WriteLog(QStringLiteral("   Inside FindScales"));
     const QString scalesFile = WorkingFilePath(appDir_, WorkingFile::ScalesList);
     if (!QFile::exists(scalesFile)) {
-        SearchRequested.store(true, std::memory_order_release);
+        RequestSearch();
         WriteLog(QStringLiteral("   Need to Search Set to True"));
         QThread::msleep(100);
         view_.WaitUntil([] { return SearchDone.load(std::memory_order_acquire); });

@@ -57,7 +57,7 @@ struct Pass {
 Pass RunOnePass(int timeoutMs) {
     QElapsedTimer took;
     took.start();
-    SearchRequested.store(true, std::memory_order_release);
+    RequestSearch();
     Pass pass;
     pass.done = WaitForSearchDone(timeoutMs);
     pass.elapsedMs = took.elapsed();

@@ -7,7 +7,7 @@
 //   Messages        WRITE 5 <1.3 MB of texts>  text.dat
 //   ProductsCsv     READ 1 0                   Products.csv (the scale's 420 KB of products fit)
 //   SalesCsv        READ 8 0 ERASE 8 0         Transact<scale>.csv (the 600 KB of sales fit)
-//   FileAsItComes   READ 4 0                   Logo.dat (2 MB)
+//   FileAsItComes   READ 4 0                   Logo.dat (2 MB) or the scale's copy beside it
 //
 // Each run ends with exit code 2 and the system's text for ENOSPC naming the file;
 // nothing is uploaded from a cut file and no sales are erased after one (the scale's files are
@@ -60,6 +60,9 @@ struct Case {
     QString full;                          // the output the disk cannot hold
     // Received files that fit, left whole: the local name and the scale's file it holds.
     QMap<QString, QString> received;
+    // The scale's own copy, written beside `full` many blocks at a time: which of the two the
+    // disk refuses first depends on where it fills.
+    QString fullCopy = {};
 };
 
 QByteArray LogDat(const QStringList& arguments) {
@@ -123,7 +126,8 @@ const QList<Case>& Cases() {
              {},
              {{QStringLiteral("Logo.dat"), QByteArray(2 * DiskSize, 'l')}},
              QStringLiteral("Logo.dat"),
-             {}},
+             {},
+             QStringLiteral("LogoADDRESS.dat")},
         };
     }();
     return cases;
@@ -160,11 +164,16 @@ TEST_P(FullDisk, OutputIsRefusedWholeAndNothingIsLost) {
 
     EXPECT_EQ(result.exitCode, 2) << result.errors.toStdString();
     const QString full = QString(c.full).replace(QStringLiteral("ADDRESS"), address);
+    const QString fullCopy = QString(c.fullCopy).replace(QStringLiteral("ADDRESS"), address);
     // The system's text in the program's locale, not a fixed English one.
     const QString noSpace = ProgramSystemText(ENOSPC);
     EXPECT_FALSE(noSpace.isEmpty());
-    EXPECT_TRUE(result.errors.contains(noSpace + QStringLiteral(": \"") +
-                                       QDir(disk.Path()).filePath(full) + QStringLiteral("\"")))
+    const auto refused = [&](const QString& name) {
+        return !name.isEmpty() &&
+               result.errors.contains(noSpace + QStringLiteral(": \"") +
+                                      QDir(disk.Path()).filePath(name) + QStringLiteral("\""));
+    };
+    EXPECT_TRUE(refused(full) || refused(fullCopy))
         << "expected \"" << noSpace.toStdString() << "\" in: " << result.errors.toStdString();
 
     QMap<QString, QByteArray> scaleAfter =
@@ -179,6 +188,9 @@ TEST_P(FullDisk, OutputIsRefusedWholeAndNothingIsLost) {
         complete.insert(QString(file.key()).replace(QStringLiteral("ADDRESS"), address),
                         scaleBefore[file.value()]);
     EXPECT_FALSE(QFile::exists(QDir(disk.Left()).filePath(full)));
+    if (!fullCopy.isEmpty()) {
+        EXPECT_FALSE(QFile::exists(QDir(disk.Left()).filePath(fullCopy)));
+    }
     ExpectNothingPartial(disk.Left(), complete);
 }
 

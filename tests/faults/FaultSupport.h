@@ -136,7 +136,10 @@ inline QByteArray RunOp(Op op, JobRun& run) {
         if (IsUpload(op)) {
             UploadJob(run);
         } else if (IsDownload(op)) {
+            // The matching erase follows (ExpectEraseFollowsDownload), as a command line with READ
+            // and ERASE of the kind plans it from the start.
             run.plan.readKinds = {DownloadKind(op)};
+            run.plan.eraseKinds = {DownloadKind(op)};
             DownloadJob(run);
         } else {
             run.plan.eraseKinds = EraseKinds;
@@ -361,7 +364,7 @@ inline void ExpectEraseFollowsDownload(Op op,
                                        const QByteArray& scaleFile) {
     const int kind = DownloadKind(op);
     const bool whole = run.outcomes[0].files[0].Saved() && run.outcomes[0].files[0].verified;
-    run.plan.eraseKinds = {kind};
+    EXPECT_EQ(run.plan.eraseKinds, QList<int>{kind});
     EraseJob(run);
     const QString file = scale.File(ScaleFileOf(op));
     if (whole) {

@@ -546,34 +546,49 @@ TEST_F(NetworkJobs, AFileWithBadCrcsIsKeptButNotErased) {
 }
 
 // Each scale's reading is a copy of its own, so the erase of each rests on it: a copy that is gone
-// by the time of the erase keeps that scale's file, and only that one.
+// by the time of the erase, or holds other bytes of the same size, keeps that scale's file, and
+// only that one.
 TEST_F(NetworkJobs, AnEraseNeedsTheScalesOwnCopyOnDisk) {
-    Scale first(QStringLiteral("127.0.3.96"));
-    Scale second(QStringLiteral("127.0.3.97"));
-    WriteFile(first.File(QStringLiteral("Summary.dat")), Bytes(100, 'f'));
-    WriteFile(second.File(QStringLiteral("Summary.dat")), Bytes(100, 's'));
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(second.Start());
-    Add(first);
-    Add(second);
-    run.plan.readKinds = {7};
-    run.plan.eraseKinds = {7};
-    DownloadJob(run);
-    const QString firstCopy =
-        Working(QStringLiteral("Summary") + first.Address() + QStringLiteral(".dat"));
-    const QString secondCopy =
-        Working(QStringLiteral("Summary") + second.Address() + QStringLiteral(".dat"));
-    EXPECT_EQ(ReadFile(firstCopy), Bytes(100, 'f'));
-    EXPECT_EQ(ReadFile(secondCopy), Bytes(100, 's'));
-    EXPECT_EQ(ReadFile(Working(QStringLiteral("Summary.dat"))), Bytes(100, 's'));
-    ASSERT_TRUE(QFile::remove(secondCopy));
-    EraseJob(run);
-    EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Erased);
-    EXPECT_FALSE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
-    EXPECT_EQ(EraseOf(run, 1), FileOutcome::Status::Kept);
-    EXPECT_EQ(run.outcomes.last().files.value(0).cause, FileOutcome::Cause::CopyChanged);
-    EXPECT_FALSE(AskedToErase(second));
-    EXPECT_TRUE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
+    const struct {
+        const char* change;
+        const char* first;
+        const char* second;
+    } cases[] = {{"removed", "127.0.3.96", "127.0.3.97"},
+                 {"rewritten", "127.0.3.93", "127.0.3.94"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        run.outcomes.clear();
+        run.scales.clear();
+        Scale first(QString::fromLatin1(c.first));
+        Scale second(QString::fromLatin1(c.second));
+        WriteFile(first.File(QStringLiteral("Summary.dat")), Bytes(100, 'f'));
+        WriteFile(second.File(QStringLiteral("Summary.dat")), Bytes(100, 's'));
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(second.Start());
+        Add(first);
+        Add(second);
+        run.plan.readKinds = {7};
+        run.plan.eraseKinds = {7};
+        DownloadJob(run);
+        const QString firstCopy =
+            Working(QStringLiteral("Summary") + first.Address() + QStringLiteral(".dat"));
+        const QString secondCopy =
+            Working(QStringLiteral("Summary") + second.Address() + QStringLiteral(".dat"));
+        EXPECT_EQ(ReadFile(firstCopy), Bytes(100, 'f'));
+        EXPECT_EQ(ReadFile(secondCopy), Bytes(100, 's'));
+        EXPECT_EQ(ReadFile(Working(QStringLiteral("Summary.dat"))), Bytes(100, 's'));
+        if (QByteArray(c.change) == "removed")
+            ASSERT_TRUE(QFile::remove(secondCopy));
+        else
+            ASSERT_TRUE(WriteFile(secondCopy, Bytes(100, 'x')));
+        EraseJob(run);
+        EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Erased);
+        EXPECT_FALSE(QFile::exists(first.File(QStringLiteral("Summary.dat"))));
+        EXPECT_EQ(EraseOf(run, 1), FileOutcome::Status::Kept);
+        EXPECT_EQ(run.outcomes.last().files.value(0).cause, FileOutcome::Cause::CopyChanged);
+        EXPECT_FALSE(AskedToErase(second));
+        EXPECT_TRUE(QFile::exists(second.File(QStringLiteral("Summary.dat"))));
+    }
 }
 
 // The sales under their second number share "Transact.dat" with file 8, whose reading renames it

@@ -49,7 +49,9 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
     EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Products.dat"))), products);
 
     view.steps.clear();
+    // Planned together, as a command line with READ 8 0 READ 4 0 ERASE 8 0 plans them.
     run.plan.readKinds = {8, 4};
+    run.plan.eraseKinds = {8};
     DownloadJob(run);
     EXPECT_EQ(view.steps, (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
                                        {QStringLiteral("Получение данных от весов: ") + item, 1000},
@@ -58,7 +60,6 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
     EXPECT_EQ(ReadFile(Working(QStringLiteral("TransactCOM3 (ДЛН).csv"))).count("\r\n"), 3);
 
     view.steps.clear();
-    run.plan.eraseKinds = {8};
     EraseJob(run);
     EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Стирание файлов завершено"), 1000}));
     EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
