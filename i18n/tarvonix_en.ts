@@ -43,6 +43,8 @@ Options (before the first job):
   --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
                the settings, else 1, one after another); serial scales on different
                ports too, while the items of one port or one address take turns
+  -q, --quiet  the console prints nothing on standard output unless it asks for the
+               scales; errors and what fell short still go to standard error
   --report FILE  at the end of the run, write what happened to FILE as one JSON
                document: the jobs, the exit code and its meaning, and for each scale
                and file its outcome (see the manual page); - is standard output
@@ -66,9 +68,9 @@ Every argument belongs to a whole triple; a job word in other than capitals, a k
 that is not a whole number (or is -1) or a READ 8 date that is no date ends the run
 before anything is touched (exit code 2).
 
-More scales than Autoload (and no --all): the window waits for OK, the console asks for
-their numbers on the terminal; an empty answer, q or the end of input cancels, and
-without a terminal the run ends (exit code 3).
+More scales than Autoload (and no --all): the window waits for OK, the console asks on
+the terminal for their numbers (2 4, ranges such as 1-3, or all); an empty answer, q
+or the end of input cancels, and without a terminal the run ends (exit code 3).
 
 Without jobs the scales found are only listed: the window stays until it is closed,
 the console prints them; nothing but the logs is written (exit code 0, 3 when none
@@ -101,14 +103,6 @@ A second signal ends the program at once.
 <context>
     <name>Console</name>
     <message>
-        <source>Scales to serve (numbers separated by blanks; Enter or q cancels): </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not in the list: answer with numbers from 1 to %2.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No scale chosen: nothing was done.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -122,6 +116,22 @@ A second signal ends the program at once.
     </message>
     <message>
         <source>The file &quot;%1&quot; does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scales to serve (numbers, ranges such as 1-3, or all; Enter or q cancels): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no scale number: answer with numbers from 1 to %2, ranges such as 1-3, or all.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the list: the scales are numbered from 1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; runs backwards: a range goes from the smaller number to the larger, such as 1-3.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -43,6 +43,8 @@ Options (before the first job):
   --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
                the settings, else 1, one after another); serial scales on different
                ports too, while the items of one port or one address take turns
+  -q, --quiet  the console prints nothing on standard output unless it asks for the
+               scales; errors and what fell short still go to standard error
   --report FILE  at the end of the run, write what happened to FILE as one JSON
                document: the jobs, the exit code and its meaning, and for each scale
                and file its outcome (see the manual page); - is standard output
@@ -66,9 +68,9 @@ Every argument belongs to a whole triple; a job word in other than capitals, a k
 that is not a whole number (or is -1) or a READ 8 date that is no date ends the run
 before anything is touched (exit code 2).
 
-More scales than Autoload (and no --all): the window waits for OK, the console asks for
-their numbers on the terminal; an empty answer, q or the end of input cancels, and
-without a terminal the run ends (exit code 3).
+More scales than Autoload (and no --all): the window waits for OK, the console asks on
+the terminal for their numbers (2 4, ranges such as 1-3, or all); an empty answer, q
+or the end of input cancels, and without a terminal the run ends (exit code 3).
 
 Without jobs the scales found are only listed: the window stays until it is closed,
 the console prints them; nothing but the logs is written (exit code 0, 3 when none
@@ -111,6 +113,8 @@ A second signal ends the program at once.
   --parallel N  обслуживать до N весов одновременно (по умолчанию [Global] Parallel
                из настроек, иначе 1, одни весы за другими); весы на разных COM-портах
                тоже, а строки одного порта или одного адреса обслуживаются по очереди
+  -q, --quiet  ничего не выводить в стандартный вывод, кроме вопроса о весах;
+               ошибки и невыполненное по-прежнему выводятся в поток ошибок
   --report ФАЙЛ  в конце работы записать в ФАЙЛ, что произошло, одним документом
                JSON: задания, код завершения и его значение, а для всех весов
                и файлов их итог (см. страницу руководства); - — стандартный вывод
@@ -136,8 +140,8 @@ A second signal ends the program at once.
 датой, завершают работу до того, как что-либо затронуто (код 2).
 
 Весов больше, чем Autoload (и нет --all): окно ждёт нажатия OK, консоль спрашивает
-их номера на терминале; пустой ответ, q или конец ввода отменяют, а без терминала
-работа завершается (код 3).
+их номера на терминале (2 4, диапазоны вида 1-3 или «все»); пустой ответ, q
+или конец ввода отменяют, а без терминала работа завершается (код 3).
 
 Без заданий найденные весы только перечисляются: окно остаётся открытым, пока его
 не закроют, консоль выводит список; пишутся только журналы (код 0, 3 если весы
@@ -170,14 +174,6 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
 <context>
     <name>Console</name>
     <message>
-        <source>Scales to serve (numbers separated by blanks; Enter or q cancels): </source>
-        <translation>Какие весы обслужить (номера через пробел; Enter или q отменяет): </translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not in the list: answer with numbers from 1 to %2.</source>
-        <translation>&quot;%1&quot; нет в списке: ответьте номерами от 1 до %2.</translation>
-    </message>
-    <message>
         <source>No scale chosen: nothing was done.</source>
         <translation>Весы не выбраны: ничего не сделано.</translation>
     </message>
@@ -192,6 +188,22 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>The file &quot;%1&quot; does not exist.</source>
         <translation>Файл «%1» не существует.</translation>
+    </message>
+    <message>
+        <source>Scales to serve (numbers, ranges such as 1-3, or all; Enter or q cancels): </source>
+        <translation>Какие весы обслужить (номера, диапазоны вида 1-3 или «все»; Enter или q отменяет): </translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no scale number: answer with numbers from 1 to %2, ranges such as 1-3, or all.</source>
+        <translation>«%1» — не номер весов: укажите номера от 1 до %2, диапазоны вида 1-3 или «все».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the list: the scales are numbered from 1 to %2.</source>
+        <translation>«%1» нет в списке: весы пронумерованы от 1 до %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; runs backwards: a range goes from the smaller number to the larger, such as 1-3.</source>
+        <translation>«%1»: диапазон указывается от меньшего номера к большему, например 1-3.</translation>
     </message>
 </context>
 <context>

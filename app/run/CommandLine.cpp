@@ -121,6 +121,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.parallel = *n;
         } else if (std::strcmp(a, "--all") == 0) {
             line.all = true;
+        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
+            line.quiet = true;
         } else if (const ToolkitWord word = ReadToolkitWord(a); word != ToolkitWord::None) {
             if (word == ToolkitWord::ValueFollows) {
                 if (i + 1 >= argc) {
@@ -220,6 +222,8 @@ QString HelpText() {
         "  --parallel N  serve up to N scales at the same time (default: [Global] Parallel of\n"
         "               the settings, else 1, one after another); serial scales on different\n"
         "               ports too, while the items of one port or one address take turns\n"
+        "  -q, --quiet  the console prints nothing on standard output unless it asks for the\n"
+        "               scales; errors and what fell short still go to standard error\n"
         "  --report FILE  at the end of the run, write what happened to FILE as one JSON\n"
         "               document: the jobs, the exit code and its meaning, and for each scale\n"
         "               and file its outcome (see the manual page); - is standard output\n"
@@ -243,9 +247,9 @@ QString HelpText() {
         "that is not a whole number (or is -1) or a READ 8 date that is no date ends the run\n"
         "before anything is touched (exit code 2).\n"
         "\n"
-        "More scales than Autoload (and no --all): the window waits for OK, the console asks for\n"
-        "their numbers on the terminal; an empty answer, q or the end of input cancels, and\n"
-        "without a terminal the run ends (exit code 3).\n"
+        "More scales than Autoload (and no --all): the window waits for OK, the console asks on\n"
+        "the terminal for their numbers (2 4, ranges such as 1-3, or all); an empty answer, q\n"
+        "or the end of input cancels, and without a terminal the run ends (exit code 3).\n"
         "\n"
         "Without jobs the scales found are only listed: the window stays until it is closed,\n"
         "the console prints them; nothing but the logs is written (exit code 0, 3 when none\n"

@@ -62,7 +62,7 @@ TEST(CommandLine, OnlyDocumentedToolkitOptionsAreTaken) {
          true},
         {{"-V"}, false},
         {{"-v"}, false},
-        {{"-q"}, false},
+        {{"-qwindow"}, false},  // a prefix of the toolkit's options, no option of its own
         {{"--bogus"}, false},
         {{"-platform=offscreen"}, false},  // not a form the toolkit reads
         {{"-qmljsdebugger"}, false},
@@ -81,10 +81,14 @@ TEST(CommandLine, OnlyDocumentedToolkitOptionsAreTaken) {
     }
 }
 
-TEST(CommandLine, AllServesEveryScale) {
+TEST(CommandLine, AllServesEveryScaleAndQuietSaysOnlyWhatFellShort) {
     EXPECT_FALSE(Parse({"READ", "1", "0"}).all);
     EXPECT_TRUE(Parse({"--all", "READ", "1", "0"}).all);
     EXPECT_FALSE(Parse({"READ", "1", "0", "--all"}).all);
+    EXPECT_FALSE(Parse({"READ", "1", "0"}).quiet);
+    EXPECT_TRUE(Parse({"-q", "READ", "1", "0"}).quiet);
+    EXPECT_TRUE(Parse({"--quiet", "READ", "1", "0"}).quiet);
+    EXPECT_FALSE(Parse({"READ", "1", "0", "-q"}).quiet);
 }
 
 TEST(CommandLine, Errors) {
