@@ -29,85 +29,103 @@
     </message>
     <message>
         <source>Usage: tarvonix [OPTIONS] [JOB KIND ARGUMENT]...
-Moves data between this computer and label-printing scales: finds the scales, converts
-and uploads products and messages, reads products and sales back, erases files.
+Moves data between this computer and label-printing scales: finds the scales,
+converts and uploads products and messages, reads products and sales back,
+erases files.
 
 Options (before the first job):
-  --all        serve every scale found without asking, as if Autoload were at least
-               their number (for unattended runs)
-  --console    run without a window (also when no display is available)
-  --dir DIR    working folder for the logs, settings and files (default: the folder
-               that WorkingFolder.txt beside the program names, /opt/tarvonix or
-               %ProgramData%\tarvonix when installed; else the folder of the program)
-  --help       this text
-  --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
-               the settings, else 1, one after another); serial scales on different
-               ports too, while the items of one port or one address take turns
+  --all          serve every scale found without asking, as if Autoload were
+                 at least their number (for unattended runs)
+  --console      run without a window (also when no display is available)
+  --dir DIR      working folder for the logs, settings and files (default: the
+                 folder that WorkingFolder.txt beside the program names,
+                 /opt/tarvonix or %ProgramData%\tarvonix when installed; else
+                 the folder of the program)
+  -h, --help     this text
+  --parallel N   serve up to N scales at the same time (default: [Global]
+                 Parallel, else 1); serial scales on different ports too,
+                 while the items of one port or one address take turns
+  -q, --quiet    the console prints nothing on standard output unless it asks
+                 for the scales; errors and what fell short still go to
+                 standard error
   --report FILE  at the end of the run, write what happened to FILE as one JSON
-               document: the jobs, the exit code and its meaning, and for each scale
-               and file its outcome (see the manual page); - is standard output
-  --version    the version
-Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any
-other word that starts with - before the first job ends the run (exit code 2).
+                 document (see the manual page); - is standard output
+  --version      the version
+Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come
+too; any other word that starts with - before the first job ends the run
+(exit code 2).
 
 Jobs, any number, carried out as conversions, then upload, download, erase:
-  WRITE 1 FILE.csv     products CSV into products.dat, uploaded
-  WRITE 101 FILE.csv   products CSV into products.add, uploaded record by record
-  WRITE 5 FILE.csv     messages CSV into text.dat, uploaded
-  READ 1 0             the scales&apos; products into Products.csv
-  READ 8 DATE|0        the scales&apos; sales into Transact&lt;scale&gt;.csv, after sending DATE:
-                       the date as the regional settings write it, optionally with
-                       the time, or ISO 8601 in every locale (2026-12-15,
-                       2026-12-15T14:30 or 2026-12-15T14:30:15); 0 sends zeros
-  READ N 0             scale file N (1..11) as it is
-  ERASE N 0            erase scale file N (1..11)
+  WRITE 1 FILE.csv    products CSV into products.dat, uploaded
+  WRITE 101 FILE.csv  products CSV into products.add, uploaded record by record
+  WRITE 5 FILE.csv    messages CSV into text.dat, uploaded
+  READ 1 0            the scales&apos; products into Products.csv
+  READ 8 DATE|0       the scales&apos; sales into Transact&lt;scale&gt;.csv, after sending
+                      DATE: the date as the regional settings write it,
+                      optionally with the time, or ISO 8601 in every locale
+                      (2026-12-15, 2026-12-15T14:30 or 2026-12-15T14:30:15);
+                      0 sends zeros
+  READ N 0            scale file N (1..11) as it is
+  ERASE N 0           erase scale file N (1..11)
 
-Every argument belongs to a whole triple; a job word in other than capitals, a kind
-that is not a whole number (or is -1) or a READ 8 date that is no date ends the run
-before anything is touched (exit code 2).
+Every argument belongs to a whole triple; a job word in other than capitals, a
+kind that is not a whole number (or is -1) or a READ 8 date that is no date
+ends the run before anything is touched (exit code 2).
 
-More scales than Autoload (and no --all): the window waits for OK, the console asks for
-their numbers on the terminal; an empty answer, q or the end of input cancels, and
-without a terminal the run ends (exit code 3).
+More scales than Autoload (and no --all): the window waits for OK, the console
+asks on the terminal for their numbers (2 4, ranges such as 1-3, or all); an
+empty answer, q or the end of input cancels, and without a terminal the run
+ends (exit code 3).
 
-Without jobs the scales found are only listed: the window stays until it is closed,
-the console prints them; nothing but the logs is written (exit code 0, 3 when none
-was found).
+Without jobs the scales found are only listed: the window stays until it is
+closed, the console prints them; nothing but the logs is written (exit code 0,
+3 when none was found).
 
-Files in the working folder, their names matched under any case: Scales.txt (optional
-list of scale addresses, one per line, instead of the network search; blank lines,
-blanks around an address and a UTF-8 byte order mark are ignored), Tarvonix.ini
-([Global] Autoload: up to how many scales are served without asking, default 1;
-[Global] SummarySeconds: how long the window shows what fell short before it
-closes, default 30, 0 closes at once;
-[Ports] COM1=/dev/ttyUSB0 maps a serial port, an empty value disables it),
-Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log, tarvonix.lock
-(held by the run: a second run against the same folder ends at once, exit code 2).
+Files in the working folder, their names matched under any case:
+  Scales.txt     optional list of scale addresses, one per line, instead of
+                 the network search; blank lines, blanks around an address and
+                 a UTF-8 byte order mark are ignored
+  Tarvonix.ini   the settings, [Global]: Autoload=N, up to how many scales are
+                 served without asking (default 1); Parallel=N, how many at the
+                 same time (default 1); SummarySeconds=N, how long the window
+                 shows what fell short (default 30, 0 closes at once);
+                 ArchiveDays=N, after how many days a run folder of archive/
+                 may go (default 30, 0 deletes instead of archiving);
+                 ArchiveRuns=N, how many of the newest run folders stay
+                 (default 30); CsvQuotes=auto|spreadsheet|literal, how double
+                 quotes in the CSV files are read (default auto). [Ports]
+                 COM1=/dev/ttyUSB0 maps a serial port, an empty value disables
+                 it. A wrong value ends the run (exit code 2)
+  Tv.log, Tvt.log  the logs
+  log.dat        the last command line
+  convert.log    the conversions&apos; report
+  tarvonix.lock  held by the run: a second run against the same folder ends
+                 at once (exit code 2)
+  archive/       the files a scale gave in earlier runs, a folder for each run
 
-Exit codes: 0 every job done on every chosen scale (a file a scale does not have is
-reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not
-saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing
-the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid argument, the
-working folder not writable or in use by another run); 3 nothing served (no scale found,
-none chosen, or the window closed before the jobs).
+Signals: SIGTERM, SIGINT and SIGHUP are taken as closing the window. Before
+the jobs nothing is done (exit code 3); during them a file being read stops at
+its next block, one being sent goes to its end, and the run stops (exit code
+1). A second signal ends the program at once.
 
-SIGTERM, SIGINT and SIGHUP are taken as closing the window: before the jobs nothing is
-done (exit code 3); during them the file under way ends and the run stops (exit code 1).
-A second signal ends the program at once.
+Exit codes:
+  0  every job done on every chosen scale (a file a scale does not have is
+     reported absent)
+  1  a scale not reached, a transfer failed, a file incomplete or not saved,
+     an erase withheld, refused or unanswered, an item not attempted because
+     the link to the scale ended, a kind skipped, or the run stopped by
+     closing the window or a signal
+  2  an error: a file error, a WRITE file missing or unreadable, an invalid
+     argument, a setting out of its range, a result file that cannot be
+     written, or a working folder not writable or in use by another run
+  3  nothing served (no scale found, none chosen, or the window closed before
+     the jobs)
 </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>Console</name>
-    <message>
-        <source>Scales to serve (numbers separated by blanks; Enter or q cancels): </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not in the list: answer with numbers from 1 to %2.</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>No scale chosen: nothing was done.</source>
         <translation type="unfinished"></translation>
@@ -122,6 +140,22 @@ A second signal ends the program at once.
     </message>
     <message>
         <source>The file &quot;%1&quot; does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scales to serve (numbers, ranges such as 1-3, or all; Enter or q cancels): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no scale number: answer with numbers from 1 to %2, ranges such as 1-3, or all.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the list: the scales are numbered from 1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; runs backwards: a range goes from the smaller number to the larger, such as 1-3.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

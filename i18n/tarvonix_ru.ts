@@ -29,154 +29,199 @@
     </message>
     <message>
         <source>Usage: tarvonix [OPTIONS] [JOB KIND ARGUMENT]...
-Moves data between this computer and label-printing scales: finds the scales, converts
-and uploads products and messages, reads products and sales back, erases files.
+Moves data between this computer and label-printing scales: finds the scales,
+converts and uploads products and messages, reads products and sales back,
+erases files.
 
 Options (before the first job):
-  --all        serve every scale found without asking, as if Autoload were at least
-               their number (for unattended runs)
-  --console    run without a window (also when no display is available)
-  --dir DIR    working folder for the logs, settings and files (default: the folder
-               that WorkingFolder.txt beside the program names, /opt/tarvonix or
-               %ProgramData%\tarvonix when installed; else the folder of the program)
-  --help       this text
-  --parallel N  serve up to N scales at the same time (default: [Global] Parallel of
-               the settings, else 1, one after another); serial scales on different
-               ports too, while the items of one port or one address take turns
+  --all          serve every scale found without asking, as if Autoload were
+                 at least their number (for unattended runs)
+  --console      run without a window (also when no display is available)
+  --dir DIR      working folder for the logs, settings and files (default: the
+                 folder that WorkingFolder.txt beside the program names,
+                 /opt/tarvonix or %ProgramData%\tarvonix when installed; else
+                 the folder of the program)
+  -h, --help     this text
+  --parallel N   serve up to N scales at the same time (default: [Global]
+                 Parallel, else 1); serial scales on different ports too,
+                 while the items of one port or one address take turns
+  -q, --quiet    the console prints nothing on standard output unless it asks
+                 for the scales; errors and what fell short still go to
+                 standard error
   --report FILE  at the end of the run, write what happened to FILE as one JSON
-               document: the jobs, the exit code and its meaning, and for each scale
-               and file its outcome (see the manual page); - is standard output
-  --version    the version
-Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come too; any
-other word that starts with - before the first job ends the run (exit code 2).
+                 document (see the manual page); - is standard output
+  --version      the version
+Qt&apos;s documented options (-platform NAME, -style NAME, -reverse, ...) may come
+too; any other word that starts with - before the first job ends the run
+(exit code 2).
 
 Jobs, any number, carried out as conversions, then upload, download, erase:
-  WRITE 1 FILE.csv     products CSV into products.dat, uploaded
-  WRITE 101 FILE.csv   products CSV into products.add, uploaded record by record
-  WRITE 5 FILE.csv     messages CSV into text.dat, uploaded
-  READ 1 0             the scales&apos; products into Products.csv
-  READ 8 DATE|0        the scales&apos; sales into Transact&lt;scale&gt;.csv, after sending DATE:
-                       the date as the regional settings write it, optionally with
-                       the time, or ISO 8601 in every locale (2026-12-15,
-                       2026-12-15T14:30 or 2026-12-15T14:30:15); 0 sends zeros
-  READ N 0             scale file N (1..11) as it is
-  ERASE N 0            erase scale file N (1..11)
+  WRITE 1 FILE.csv    products CSV into products.dat, uploaded
+  WRITE 101 FILE.csv  products CSV into products.add, uploaded record by record
+  WRITE 5 FILE.csv    messages CSV into text.dat, uploaded
+  READ 1 0            the scales&apos; products into Products.csv
+  READ 8 DATE|0       the scales&apos; sales into Transact&lt;scale&gt;.csv, after sending
+                      DATE: the date as the regional settings write it,
+                      optionally with the time, or ISO 8601 in every locale
+                      (2026-12-15, 2026-12-15T14:30 or 2026-12-15T14:30:15);
+                      0 sends zeros
+  READ N 0            scale file N (1..11) as it is
+  ERASE N 0           erase scale file N (1..11)
 
-Every argument belongs to a whole triple; a job word in other than capitals, a kind
-that is not a whole number (or is -1) or a READ 8 date that is no date ends the run
-before anything is touched (exit code 2).
+Every argument belongs to a whole triple; a job word in other than capitals, a
+kind that is not a whole number (or is -1) or a READ 8 date that is no date
+ends the run before anything is touched (exit code 2).
 
-More scales than Autoload (and no --all): the window waits for OK, the console asks for
-their numbers on the terminal; an empty answer, q or the end of input cancels, and
-without a terminal the run ends (exit code 3).
+More scales than Autoload (and no --all): the window waits for OK, the console
+asks on the terminal for their numbers (2 4, ranges such as 1-3, or all); an
+empty answer, q or the end of input cancels, and without a terminal the run
+ends (exit code 3).
 
-Without jobs the scales found are only listed: the window stays until it is closed,
-the console prints them; nothing but the logs is written (exit code 0, 3 when none
-was found).
+Without jobs the scales found are only listed: the window stays until it is
+closed, the console prints them; nothing but the logs is written (exit code 0,
+3 when none was found).
 
-Files in the working folder, their names matched under any case: Scales.txt (optional
-list of scale addresses, one per line, instead of the network search; blank lines,
-blanks around an address and a UTF-8 byte order mark are ignored), Tarvonix.ini
-([Global] Autoload: up to how many scales are served without asking, default 1;
-[Global] SummarySeconds: how long the window shows what fell short before it
-closes, default 30, 0 closes at once;
-[Ports] COM1=/dev/ttyUSB0 maps a serial port, an empty value disables it),
-Tv.log and Tvt.log (logs), log.dat (the last command line), convert.log, tarvonix.lock
-(held by the run: a second run against the same folder ends at once, exit code 2).
+Files in the working folder, their names matched under any case:
+  Scales.txt     optional list of scale addresses, one per line, instead of
+                 the network search; blank lines, blanks around an address and
+                 a UTF-8 byte order mark are ignored
+  Tarvonix.ini   the settings, [Global]: Autoload=N, up to how many scales are
+                 served without asking (default 1); Parallel=N, how many at the
+                 same time (default 1); SummarySeconds=N, how long the window
+                 shows what fell short (default 30, 0 closes at once);
+                 ArchiveDays=N, after how many days a run folder of archive/
+                 may go (default 30, 0 deletes instead of archiving);
+                 ArchiveRuns=N, how many of the newest run folders stay
+                 (default 30); CsvQuotes=auto|spreadsheet|literal, how double
+                 quotes in the CSV files are read (default auto). [Ports]
+                 COM1=/dev/ttyUSB0 maps a serial port, an empty value disables
+                 it. A wrong value ends the run (exit code 2)
+  Tv.log, Tvt.log  the logs
+  log.dat        the last command line
+  convert.log    the conversions&apos; report
+  tarvonix.lock  held by the run: a second run against the same folder ends
+                 at once (exit code 2)
+  archive/       the files a scale gave in earlier runs, a folder for each run
 
-Exit codes: 0 every job done on every chosen scale (a file a scale does not have is
-reported absent); 1 a scale not reached, a transfer failed, a file incomplete or not
-saved, an erase withheld or unanswered, a kind skipped, or the run stopped by closing
-the window or a signal; 2 an error (a file error, a missing WRITE file, an invalid argument, the
-working folder not writable or in use by another run); 3 nothing served (no scale found,
-none chosen, or the window closed before the jobs).
+Signals: SIGTERM, SIGINT and SIGHUP are taken as closing the window. Before
+the jobs nothing is done (exit code 3); during them a file being read stops at
+its next block, one being sent goes to its end, and the run stops (exit code
+1). A second signal ends the program at once.
 
-SIGTERM, SIGINT and SIGHUP are taken as closing the window: before the jobs nothing is
-done (exit code 3); during them the file under way ends and the run stops (exit code 1).
-A second signal ends the program at once.
+Exit codes:
+  0  every job done on every chosen scale (a file a scale does not have is
+     reported absent)
+  1  a scale not reached, a transfer failed, a file incomplete or not saved,
+     an erase withheld, refused or unanswered, an item not attempted because
+     the link to the scale ended, a kind skipped, or the run stopped by
+     closing the window or a signal
+  2  an error: a file error, a WRITE file missing or unreadable, an invalid
+     argument, a setting out of its range, a result file that cannot be
+     written, or a working folder not writable or in use by another run
+  3  nothing served (no scale found, none chosen, or the window closed before
+     the jobs)
 </source>
         <translation>Запуск: tarvonix [ПАРАМЕТРЫ] [ЗАДАНИЕ ВИД АРГУМЕНТ]...
-Переносит данные между этим компьютером и весами с печатью этикеток: находит весы,
-преобразует и выгружает товары и сообщения, получает из весов товары и продажи,
-стирает файлы.
+Переносит данные между этим компьютером и весами с печатью этикеток: находит
+весы, преобразует и выгружает товары и сообщения, получает из весов товары
+и продажи, стирает файлы.
 
 Параметры (до первого задания):
-  --all        обслужить все найденные весы без вопроса, как если бы Autoload было
-               не меньше их числа (для запуска без оператора)
-  --console    работать без окна (так же и тогда, когда экрана нет)
-  --dir ПАПКА  рабочая папка для журналов, настроек и файлов (по умолчанию папка,
-               названная в WorkingFolder.txt рядом с программой: /opt/tarvonix или
-               %ProgramData%\tarvonix после установки; иначе папка программы)
-  --help       этот текст
-  --parallel N  обслуживать до N весов одновременно (по умолчанию [Global] Parallel
-               из настроек, иначе 1, одни весы за другими); весы на разных COM-портах
-               тоже, а строки одного порта или одного адреса обслуживаются по очереди
-  --report ФАЙЛ  в конце работы записать в ФАЙЛ, что произошло, одним документом
-               JSON: задания, код завершения и его значение, а для всех весов
-               и файлов их итог (см. страницу руководства); - — стандартный вывод
-  --version    версия
-Можно указать и документированные параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse, ...);
-любое другое слово, начинающееся с - до первого задания, завершает работу (код 2).
+  --all          обслужить все найденные весы без вопроса, как если бы Autoload
+                 было не меньше их числа (для запуска без оператора)
+  --console      работать без окна (так же и тогда, когда экрана нет)
+  --dir ПАПКА    рабочая папка для журналов, настроек и файлов (по умолчанию
+                 папка, названная в WorkingFolder.txt рядом с программой:
+                 /opt/tarvonix или %ProgramData%\tarvonix после установки;
+                 иначе папка программы)
+  -h, --help     этот текст
+  --parallel N   обслуживать до N весов одновременно (по умолчанию [Global]
+                 Parallel, иначе 1); весы на разных COM-портах тоже, а строки
+                 одного порта или одного адреса обслуживаются по очереди
+  -q, --quiet    консоль ничего не выводит в стандартный вывод, если не
+                 спрашивает номера весов; ошибки и невыполненное по-прежнему
+                 выводятся в стандартный поток ошибок
+  --report ФАЙЛ  в конце работы записать в ФАЙЛ, что произошло, одним
+                 документом JSON (см. страницу руководства); «-» — стандартный
+                 вывод
+  --version      версия
+Можно указать и документированные параметры Qt (-platform ИМЯ, -style ИМЯ,
+-reverse, ...); любое другое слово, начинающееся с «-», до первого задания
+завершает работу (код 2).
 
-Задания, в любом числе, выполняются так: преобразования, затем выгрузка, получение,
-стирание:
-  WRITE 1 ФАЙЛ.csv     товары из CSV в products.dat, выгружаются
-  WRITE 101 ФАЙЛ.csv   товары из CSV в products.add, выгружаются по одной записи
-  WRITE 5 ФАЙЛ.csv     сообщения из CSV в text.dat, выгружаются
-  READ 1 0             товары из весов в Products.csv
-  READ 8 ДАТА|0        продажи из весов в Transact&lt;весы&gt;.csv, после отправки ДАТЫ:
-                       дата так, как её пишут региональные настройки, можно со
-                       временем, или ISO 8601 при любом языке (2026-12-15,
-                       2026-12-15T14:30 или 2026-12-15T14:30:15); 0 отправляет нули
-  READ N 0             файл весов N (1..11) как есть
-  ERASE N 0            стереть файл весов N (1..11)
+Задания, в любом числе, выполняются так: преобразования, затем выгрузка,
+получение, стирание:
+  WRITE 1 ФАЙЛ.csv    товары из CSV в products.dat, выгружаются
+  WRITE 101 ФАЙЛ.csv  товары из CSV в products.add, выгружаются по одной записи
+  WRITE 5 ФАЙЛ.csv    сообщения из CSV в text.dat, выгружаются
+  READ 1 0            товары из весов в Products.csv
+  READ 8 ДАТА|0       продажи из весов в Transact&lt;весы&gt;.csv, после отправки
+                      ДАТЫ: дата так, как её пишут региональные настройки,
+                      можно со временем, или ISO 8601 при любом языке
+                      (2026-12-15, 2026-12-15T14:30 или 2026-12-15T14:30:15);
+                      0 отправляет нули
+  READ N 0            файл весов N (1..11) как есть
+  ERASE N 0           стереть файл весов N (1..11)
 
-Каждый аргумент входит в целую тройку; слово задания не заглавными буквами, вид,
-который не является целым числом (или равен -1), или дата READ 8, которая не является
-датой, завершают работу до того, как что-либо затронуто (код 2).
+Каждый аргумент входит в целую тройку; слово задания не заглавными буквами,
+вид, который не является целым числом (или равен -1), или дата READ 8, которая
+не является датой, завершают работу до того, как что-либо затронуто (код 2).
 
-Весов больше, чем Autoload (и нет --all): окно ждёт нажатия OK, консоль спрашивает
-их номера на терминале; пустой ответ, q или конец ввода отменяют, а без терминала
-работа завершается (код 3).
+Весов больше, чем Autoload (и нет --all): окно ждёт нажатия OK, консоль
+спрашивает их номера на терминале (2 4, диапазоны вида 1-3 или «все»); пустой
+ответ, q или конец ввода отменяют, а без терминала работа завершается (код 3).
 
-Без заданий найденные весы только перечисляются: окно остаётся открытым, пока его
-не закроют, консоль выводит список; пишутся только журналы (код 0, 3 если весы
-не найдены).
+Без заданий найденные весы только перечисляются: окно остаётся открытым, пока
+его не закроют, консоль выводит список; пишутся только журналы (код 0, 3 если
+весы не найдены).
 
-Файлы в рабочей папке, имена без учёта регистра: Scales.txt (необязательный список
-адресов весов, по одному в строке, вместо поиска в сети; пустые строки, пробелы вокруг
-адреса и метка порядка байтов UTF-8 не учитываются), Tarvonix.ini ([Global] Autoload:
-до скольких весов обслуживается без вопроса, по умолчанию 1; [Global] SummarySeconds:
-сколько секунд окно показывает невыполненное перед закрытием, по умолчанию 30, 0 закрывает
-сразу; [Ports] COM1=/dev/ttyUSB0
-назначает COM-порт, пустое значение отключает его), Tv.log и Tvt.log (журналы),
-log.dat (последняя командная строка), convert.log, tarvonix.lock (занят на время
-работы: второй запуск с той же папкой сразу завершается, код 2).
+Файлы в рабочей папке, имена без учёта регистра:
+  Scales.txt     необязательный список адресов весов, по одному в строке,
+                 вместо поиска в сети; пустые строки, пробелы вокруг адреса
+                 и метка порядка байтов UTF-8 не учитываются
+  Tarvonix.ini   настройки, [Global]: Autoload=N — до скольких весов
+                 обслуживается без вопроса (по умолчанию 1); Parallel=N —
+                 сколько одновременно (по умолчанию 1); SummarySeconds=N —
+                 сколько секунд окно показывает невыполненное (по умолчанию 30,
+                 0 закрывает сразу); ArchiveDays=N — через сколько дней папка
+                 запуска в archive/ может быть удалена (по умолчанию 30,
+                 0 удаляет вместо архивирования); ArchiveRuns=N — сколько
+                 последних папок запусков остаётся (по умолчанию 30);
+                 CsvQuotes=auto|spreadsheet|literal — как читаются двойные
+                 кавычки в файлах CSV (по умолчанию «auto»). [Ports]
+                 COM1=/dev/ttyUSB0 назначает COM-порт, пустое значение
+                 отключает его. Неверное значение завершает работу (код 2)
+  Tv.log, Tvt.log  журналы
+  log.dat        последняя командная строка
+  convert.log    отчёт о преобразованиях
+  tarvonix.lock  занят на время работы: второй запуск с той же папкой сразу
+                 завершается (код 2)
+  archive/       файлы, полученные из весов при прежних запусках, по папке
+                 на запуск
 
-Коды завершения: 0 все задания выполнены на всех выбранных весах (файл, которого
-в весах нет, отмечается как отсутствующий); 1 весы недоступны, передача не удалась,
-файл получен не полностью или не сохранён, стирание не выполнено или осталось без
-ответа, вид пропущен, или работа остановлена закрытием окна или сигналом; 2 ошибка
-(ошибка файла, нет файла для WRITE, неверный аргумент, в рабочую папку нельзя
-записывать или она занята другим запуском); 3 ничего не обслужено (весы не найдены,
-не выбраны, или окно закрыто до начала заданий).
-
-SIGTERM, SIGINT и SIGHUP принимаются как закрытие окна: до начала заданий ничего
-не делается (код 3); во время заданий текущий файл завершается и работа
+Сигналы: SIGTERM, SIGINT и SIGHUP принимаются как закрытие окна. До начала
+заданий ничего не делается (код 3); во время заданий получаемый файл
+прерывается на следующем блоке, отправляемый передаётся до конца, и работа
 останавливается (код 1). Второй сигнал сразу завершает программу.
+
+Коды завершения:
+  0  все задания выполнены на всех выбранных весах (файл, которого в весах нет,
+     отмечается как отсутствующий)
+  1  весы недоступны, передача не удалась, файл получен не полностью или
+     не сохранён, стирание не выполнено, отклонено или осталось без ответа,
+     файл не запрошен, потому что связь с весами прервалась, вид пропущен,
+     или работа остановлена закрытием окна или сигналом
+  2  ошибка: ошибка файла, файла для WRITE нет или он не читается, неверный
+     аргумент, настройка вне допустимого диапазона, файл результата нельзя
+     записать, в рабочую папку нельзя записывать или она занята другим
+     запуском
+  3  ничего не обслужено (весы не найдены, не выбраны, или окно закрыто до
+     начала заданий)
 </translation>
     </message>
 </context>
 <context>
     <name>Console</name>
-    <message>
-        <source>Scales to serve (numbers separated by blanks; Enter or q cancels): </source>
-        <translation>Какие весы обслужить (номера через пробел; Enter или q отменяет): </translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not in the list: answer with numbers from 1 to %2.</source>
-        <translation>&quot;%1&quot; нет в списке: ответьте номерами от 1 до %2.</translation>
-    </message>
     <message>
         <source>No scale chosen: nothing was done.</source>
         <translation>Весы не выбраны: ничего не сделано.</translation>
@@ -192,6 +237,22 @@ SIGTERM, SIGINT и SIGHUP принимаются как закрытие окн�
     <message>
         <source>The file &quot;%1&quot; does not exist.</source>
         <translation>Файл «%1» не существует.</translation>
+    </message>
+    <message>
+        <source>Scales to serve (numbers, ranges such as 1-3, or all; Enter or q cancels): </source>
+        <translation>Какие весы обслужить (номера, диапазоны вида 1-3 или «все»; Enter или q отменяет): </translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no scale number: answer with numbers from 1 to %2, ranges such as 1-3, or all.</source>
+        <translation>«%1» — не номер весов: укажите номера от 1 до %2, диапазоны вида 1-3 или «все».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the list: the scales are numbered from 1 to %2.</source>
+        <translation>«%1» нет в списке: весы пронумерованы от 1 до %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; runs backwards: a range goes from the smaller number to the larger, such as 1-3.</source>
+        <translation>«%1»: диапазон указывается от меньшего номера к большему, например 1-3.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,7 @@ void PrintLine(std::FILE* stream, const QString& text) {
 // A progress line on standard error, only where someone watches it.
 class ConsoleBar : public ProgressBar {
 public:
-    ConsoleBar() : tty_(System::IsTerminal(stderr)) {}
+    explicit ConsoleBar(bool quiet) : tty_(!quiet && System::IsTerminal(stderr)) {}
 
     void SetVisible(bool visible) override { visible_ = visible; }
     void SetTotalParts(qint64 total) override {
@@ -70,9 +71,11 @@ private:
 
 class ConsoleView : public RunView {
 public:
-    explicit ConsoleView(std::FILE* output) : output_(output) {}
+    ConsoleView(std::FILE* output, bool quiet) : output_(output), quiet_(quiet), bar_(quiet) {}
 
     void ShowMessage(const QString& text) override {
+        if (quiet_)
+            return;
         bar_.Clear();
         PrintLine(output_, text);
     }
@@ -82,8 +85,9 @@ public:
 
     void ShowSmall() override {}
     void ListScales(const QStringList& items) override {
-        for (qsizetype i = 0; i < items.size(); ++i)
-            PrintLine(output_, QStringLiteral("  %1. %2").arg(i + 1).arg(items[i]));
+        items_ = items;
+        if (!quiet_)
+            PrintScales();
     }
     // The question itself is asked on the terminal (AskForScales): numbers to type, no button.
     void ShowScaleList(const QStringList&, const QList<bool>& ticks) override { ticks_ = ticks; }
@@ -94,15 +98,20 @@ public:
             QCoreApplication::translate("Console", "The file \"%1\" does not exist.").arg(path));
     }
     QList<bool> Ticks() const override { return ticks_; }
+    // A shortfall: on standard error, the state line too when it was not shown.
     void ShowNoScalesFound() override {
+        if (quiet_)
+            PrintLine(stderr, QCoreApplication::translate("Run", "Ни одни весы не найдены"));
         for (const char* line : PossibleCauses)
-            PrintLine(output_, QCoreApplication::translate("Run", line));
+            PrintLine(stderr, QCoreApplication::translate("Run", line));
     }
     bool StopRequested() const override { return StopSignals::Received() != 0; }
     void ShowScalesServed(const QString& state,
                           int done,
                           int total,
                           const ScaleOutcome* finished) override {
+        if (quiet_)
+            return;
         bar_.Clear();
         if (finished)
             PrintLine(output_, finished->Text());
@@ -116,16 +125,32 @@ public:
     void Terminate() override {}
 
     void SetTicks(const QList<bool>& ticks) { ticks_ = ticks; }
+    // The scales found, numbered as the question takes them.
+    void PrintScales() const {
+        for (qsizetype i = 0; i < items_.size(); ++i)
+            PrintLine(output_, QStringLiteral("  %1. %2").arg(i + 1).arg(items_[i]));
+    }
+    // A scale's outcome once the run is over: what fell short on standard error, the rest on
+    // `output` unless quiet.
+    // A shortfall, and what to do next under it, go to standard error.
+    void PrintOutcome(const ScaleOutcome& outcome) const {
+        if (outcome.Shortfall()) {
+            PrintLine(stderr, outcome.Text());
+            if (const Wording advice = outcome.Advice(); !advice.isEmpty())
+                PrintLine(stderr, QStringLiteral("  ") + advice.Shown());
+        } else if (!quiet_) {
+            PrintLine(output_, outcome.Text());
+        }
+    }
 
 private:
     std::FILE* output_;
+    bool quiet_;
     ConsoleBar bar_;
     QList<bool> ticks_;
+    QStringList items_;
 };
 
-// Asks on the terminal which scales to serve: their numbers, separated by blanks or commas. An
-// answer that names anything but listed scales is asked again, since serving a scale nobody
-// chose may erase it. Nothing (an empty answer, "q" or the end of input) when the user cancels.
 // A line of `stream`, its break included; false at the end of input, or when a read fails.
 bool ReadLine(std::FILE* stream, std::string& line) {
     line.clear();
@@ -138,54 +163,132 @@ bool ReadLine(std::FILE* stream, std::string& line) {
     return !line.empty() && !std::ferror(stream);
 }
 
+// Asks on the terminal which scales to serve until the answer names listed scales only. Nothing
+// when the user cancels.
 std::optional<QList<bool>> AskForScales(qsizetype count, std::FILE* output) {
     std::string answer;
     for (;;) {
-        std::fputs(
-            QCoreApplication::translate(
-                "Console", "Scales to serve (numbers separated by blanks; Enter or q cancels): ")
-                .toUtf8()
-                .constData(),
-            output);
+        std::fputs(QCoreApplication::translate("Console",
+                                               "Scales to serve (numbers, ranges such as 1-3, or "
+                                               "all; Enter or q cancels): ")
+                       .toUtf8()
+                       .constData(),
+                   output);
         std::fflush(output);
         // A stop signal cancels the question like the end of input.
         if (!StopSignals::WaitForInput(fileno(stdin)) || !ReadLine(stdin, answer))
             return std::nullopt;
-        static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-        const QStringList words =
-            QString::fromLocal8Bit(answer).split(separators, Qt::SkipEmptyParts);
-        if (words.isEmpty() ||
-            (words.size() == 1 && words[0].compare(QLatin1String("q"), Qt::CaseInsensitive) == 0))
+        const ScaleChoice choice = ReadScaleChoice(
+            System::ConsoleText(QByteArray(answer.data(), qsizetype(answer.size()))), count);
+        if (choice.kind == ScaleChoice::Kind::Chosen)
+            return choice.chosen;
+        if (choice.kind == ScaleChoice::Kind::Cancelled)
             return std::nullopt;
-        QList<bool> chosen(count, false);
-        QString wrong;
-        for (const QString& word : words) {
-            bool ok = false;
-            const int n = word.toInt(&ok);
-            if (ok && n >= 1 && n <= count)
-                chosen[n - 1] = true;
-            else if (wrong.isEmpty())
-                wrong = word;
-        }
-        if (wrong.isEmpty())
-            return chosen;
-        PrintLine(output,
-                  QCoreApplication::translate(
-                      "Console", "\"%1\" is not in the list: answer with numbers from 1 to %2.")
-                      .arg(wrong)
-                      .arg(count));
+        PrintLine(output, choice.RefusalText(count));
     }
 }
 
+// A whole number of ASCII digits; one too large for any list is as good as any other unlisted.
+std::optional<qint64> ScaleNumber(QStringView text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = std::min<qint64>(n * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+    }
+    return n;
+}
+
+bool MeansAll(const QString& word) {
+    for (const QString& all :
+         {QStringLiteral("all"), QStringLiteral("все"), QStringLiteral("всё")}) {
+        if (word.compare(all, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+ScaleChoice ReadScaleChoice(const QString& answer, qsizetype count) {
+    ScaleChoice choice;
+    // "1 - 3" is as much one range as "1-3", with an en dash too.
+    static const QRegularExpression dash(QStringLiteral("\\s*[-\\x{2013}]\\s*"));
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList words =
+        QString(answer).replace(dash, QStringLiteral("-")).split(separators, Qt::SkipEmptyParts);
+    if (words.isEmpty() ||
+        (words.size() == 1 && words[0].compare(QLatin1String("q"), Qt::CaseInsensitive) == 0))
+        return choice;
+    QList<bool> chosen(count, false);
+    for (const QString& word : words) {
+        if (MeansAll(word)) {
+            chosen.fill(true);
+            continue;
+        }
+        const qsizetype at = word.indexOf(u'-');
+        const std::optional<qint64> first =
+            ScaleNumber(at < 0 ? QStringView(word) : QStringView(word).left(at));
+        const std::optional<qint64> last =
+            at < 0 ? first : ScaleNumber(QStringView(word).mid(at + 1));
+        ScaleChoice::Refusal refusal = ScaleChoice::Refusal::None;
+        if (!first || !last)
+            refusal = ScaleChoice::Refusal::NoNumber;
+        else if (*first > *last)
+            refusal = ScaleChoice::Refusal::Backwards;
+        else if (*first < 1 || *last > count)
+            refusal = ScaleChoice::Refusal::NotListed;
+        if (refusal != ScaleChoice::Refusal::None) {
+            choice.kind = ScaleChoice::Kind::Refused;
+            choice.refusal = refusal;
+            choice.word = word;
+            return choice;
+        }
+        for (qint64 n = *first; n <= *last; ++n)
+            chosen[n - 1] = true;
+    }
+    choice.kind = ScaleChoice::Kind::Chosen;
+    choice.chosen = chosen;
+    return choice;
+}
+
+QString ScaleChoice::RefusalText(qsizetype count) const {
+    switch (refusal) {
+        case Refusal::NoNumber:
+            return QCoreApplication::translate(
+                       "Console",
+                       "\"%1\" is no scale number: answer with numbers from 1 "
+                       "to %2, ranges such as 1-3, or all.")
+                .arg(word)
+                .arg(count);
+        case Refusal::NotListed:
+            return QCoreApplication::translate(
+                       "Console",
+                       "\"%1\" is not in the list: the scales are numbered from 1 to %2.")
+                .arg(word)
+                .arg(count);
+        case Refusal::Backwards:
+            return QCoreApplication::translate(
+                       "Console",
+                       "\"%1\" runs backwards: a range goes from the smaller number to the larger, "
+                       "such as 1-3.")
+                .arg(word);
+        case Refusal::None:
+            break;
+    }
+    return {};
+}
 
 int RunConsole(const QString& appDir,
                const QList<QByteArray>& jobArguments,
                const RegionalSettings& settings,
                const std::function<void(ProgramRun&)>& prepare,
                const std::function<void(const ProgramRun&, int)>& finished,
-               std::FILE* output) {
-    ConsoleView view(output);
+               std::FILE* output,
+               bool quiet) {
+    ConsoleView view(output, quiet);
     ProgramRun run(appDir, jobArguments, view, settings);
     if (prepare)
         prepare(run);
@@ -207,6 +310,9 @@ int RunConsole(const QString& appDir,
     if (handle([&] { run.Start(); }) && handle([&] { run.FindScales(); })) {
         if (run.WaitingForChoice()) {
             if (System::IsTerminal(stdin)) {
+                // Someone is there to answer, and needs the list to.
+                if (quiet)
+                    view.PrintScales();
                 if (const auto chosen = AskForScales(run.Scales().size(), output)) {
                     view.SetTicks(*chosen);
                     handle([&] { run.ServeTicked(); });
@@ -236,12 +342,8 @@ int RunConsole(const QString& appDir,
         PrintLine(stderr, stopped.Shown());
         handle([&] { run.WriteLog(stopped.Logged()); });
     }
-    for (const ScaleOutcome& outcome : run.Jobs().outcomes) {
-        PrintLine(output, outcome.Text());
-        // What to do next, under the line it belongs to.
-        if (const Wording advice = outcome.Advice(); !advice.isEmpty())
-            PrintLine(output, QStringLiteral("  ") + advice.Shown());
-    }
+    for (const ScaleOutcome& outcome : run.Jobs().outcomes)
+        view.PrintOutcome(outcome);
     const int exitCode = run.ExitCode();
     if (finished)
         finished(run, exitCode);

@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
         RunConsole(
             folder, line.jobArguments, settings, prepare,
             [&](const ProgramRun& run, int code) { exitCode = ending.Finish(code, &run); },
-            line.report == QLatin1String(StandardOutputName) ? stderr : stdout);
+            line.report == QLatin1String(StandardOutputName) ? stderr : stdout, line.quiet);
         return exitCode;
     }
     TForm1 form(folder, line.jobArguments, settings);

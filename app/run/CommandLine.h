@@ -14,6 +14,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool all = false;             // --all: every scale found is served without asking
+    bool quiet = false;           // -q, --quiet: the console says only what fell short
     bool platformChosen = false;  // -platform given: the toolkit decides where the window goes
     QString dir;                  // --dir; empty for the folder of the executable
     QByteArray dirBytes;          // --dir as the system passed it: a name need not decode

@@ -54,6 +54,9 @@ int OpenStream(const QString& path, int* fd);
 bool IsTerminal(std::FILE* stream);
 // Makes the console show what the program prints, UTF-8 text.
 void PrepareConsole();
+// A line typed on the terminal as text: in the console's input code page on Windows (866 on a
+// Russian system, whatever PrepareConsole set for output), in the locale's encoding elsewhere.
+QString ConsoleText(const QByteArray& bytes);
 // For the window: a console that was made only for this program (it was started from the
 // desktop, not from a command line) is closed.
 void CloseOwnConsole();

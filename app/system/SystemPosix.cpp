@@ -104,6 +104,10 @@ bool IsTerminal(std::FILE* stream) {
 
 void PrepareConsole() {}
 
+QString ConsoleText(const QByteArray& bytes) {
+    return QString::fromLocal8Bit(bytes);
+}
+
 void CloseOwnConsole() {}
 
 }  // namespace tarvonix::System

@@ -141,6 +141,23 @@ void PrepareConsole() {
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+// Standard input read from a console holds the bytes of its input code page; from a file or a
+// pipe, those of the ANSI code page, as any other program's text.
+QString ConsoleText(const QByteArray& bytes) {
+    DWORD mode = 0;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (bytes.isEmpty() || !::GetConsoleMode(input, &mode))
+        return QString::fromLocal8Bit(bytes);
+    const UINT page = ::GetConsoleCP();
+    const int size =
+        ::MultiByteToWideChar(page, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (size <= 0)
+        return QString::fromLocal8Bit(bytes);
+    std::wstring wide(size_t(size), L'\0');
+    ::MultiByteToWideChar(page, 0, bytes.constData(), int(bytes.size()), wide.data(), size);
+    return QString::fromStdWString(wide);
+}
+
 // The program is a console program, so that a command line or a back-office program reads what
 // it prints; started from the Start menu, Windows gives it a console of its own, which only it
 // uses.

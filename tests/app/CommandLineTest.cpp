@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <set>
+#include <string>
 
 #include "app/run/CommandLine.h"
 #include "app/run/FolderLock.h"
 #include "app/run/JobArguments.h"
+#include "app/run/ProgramSettings.h"
 #include "app/system/System.h"
 #include "data/DateTimeFormat.h"
 #include "data/RunError.h"
@@ -25,7 +29,70 @@ CommandLine Parse(std::vector<const char*> arguments) {
     return ParseCommandLine(int(arguments.size()), arguments.data());
 }
 
+// The section of the manual page headed `name`, without its heading, up to the next one.
+QString ManualSection(const QString& page, const QString& name) {
+    const QString heading = QStringLiteral("\n.SH ") + name + u'\n';
+    const qsizetype start = page.indexOf(heading);
+    if (start < 0)
+        return {};
+    const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
+    return page.mid(start + heading.size(), end < 0 ? -1 : end - start - heading.size());
+}
+
+// What the first group of `pattern` catches in `text`, each once.
+std::set<std::string> Matches(const QString& text, const QString& pattern) {
+    std::set<std::string> found;
+    const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);
+    for (auto match = expression.globalMatch(text); match.hasNext();)
+        found.insert(match.next().captured(1).toStdString());
+    return found;
+}
+
+std::set<std::string> operator+(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 }  // namespace
+
+// --help is the manual page in short: the same options, exit codes, signals and settings, in
+// lines that fit a terminal of 80 columns.
+TEST(CommandLine, HelpSaysWhatTheManualPageSays) {
+    QFile file(
+        QDir(QStringLiteral(TARVONIX_SOURCE_DIR)).filePath(QStringLiteral("packaging/tarvonix.1")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page =
+        QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString help = HelpText();
+    for (const QString& line : help.split(u'\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+
+    // The options: the first column of the help's lines that start with one, the tags of the
+    // page's list.
+    const QString options = ManualSection(page, QStringLiteral("OPTIONS"));
+    const std::set<std::string> pageOptions =
+        Matches(options, QStringLiteral("^\\.B[IR]? (--?[a-z][a-z-]*)")) +
+        Matches(options, QStringLiteral("^\\.BR -[a-z] \", \" (--[a-z][a-z-]*)"));
+    EXPECT_EQ(Matches(help, QStringLiteral("^  (-[a-z]|--[a-z][a-z-]*)")) +
+                  Matches(help, QStringLiteral("^  -[a-z], (--[a-z][a-z-]*)")),
+              pageOptions);
+    EXPECT_GE(pageOptions.size(), 8);
+
+    const qsizetype exitCodes = help.lastIndexOf(QStringLiteral("\n\n"));
+    EXPECT_EQ(Matches(help.mid(exitCodes), QStringLiteral("^  ([0-9])  ")),
+              Matches(ManualSection(page, QStringLiteral("EXIT STATUS")),
+                      QStringLiteral("^\\.B ([0-9])$")));
+    EXPECT_EQ(
+        Matches(help, QStringLiteral("(SIG[A-Z]+)")),
+        Matches(ManualSection(page, QStringLiteral("SIGNALS")), QStringLiteral("(SIG[A-Z]+)")));
+    for (const char* name :
+         {Setting::Autoload.key, Setting::Parallel.key, Setting::SummarySeconds.key,
+          Setting::ArchiveDays.key, Setting::ArchiveRuns.key, CsvQuotesKey}) {
+        EXPECT_TRUE(help.contains(QLatin1String(name) + u'=')) << name;
+        EXPECT_TRUE(page.contains(QStringLiteral("[Global] \\fB%1\\fR").arg(QLatin1String(name))))
+            << name;
+    }
+}
 
 TEST(CommandLine, OptionsComeBeforeTheJobs) {
     const CommandLine line = Parse(
@@ -62,7 +129,7 @@ TEST(CommandLine, OnlyDocumentedToolkitOptionsAreTaken) {
          true},
         {{"-V"}, false},
         {{"-v"}, false},
-        {{"-q"}, false},
+        {{"-qwindow"}, false},  // a prefix of the toolkit's options, no option of its own
         {{"--bogus"}, false},
         {{"-platform=offscreen"}, false},  // not a form the toolkit reads
         {{"-qmljsdebugger"}, false},
@@ -81,10 +148,14 @@ TEST(CommandLine, OnlyDocumentedToolkitOptionsAreTaken) {
     }
 }
 
-TEST(CommandLine, AllServesEveryScale) {
+TEST(CommandLine, AllServesEveryScaleAndQuietSaysOnlyWhatFellShort) {
     EXPECT_FALSE(Parse({"READ", "1", "0"}).all);
     EXPECT_TRUE(Parse({"--all", "READ", "1", "0"}).all);
     EXPECT_FALSE(Parse({"READ", "1", "0", "--all"}).all);
+    EXPECT_FALSE(Parse({"READ", "1", "0"}).quiet);
+    EXPECT_TRUE(Parse({"-q", "READ", "1", "0"}).quiet);
+    EXPECT_TRUE(Parse({"--quiet", "READ", "1", "0"}).quiet);
+    EXPECT_FALSE(Parse({"READ", "1", "0", "-q"}).quiet);
 }
 
 TEST(CommandLine, Errors) {

@@ -222,6 +222,11 @@ Outcome RunEverything(const Locale& locale, int network) {
         EXPECT_EQ(said.exitCode, c.exitCode) << c.what << ": " << said.text.toStdString();
         ExpectOneLanguage(locale, QLatin1String(c.what), said.text);
         outcome.reports << FixedWords(said.report);
+        // The help fits a terminal of 80 columns in every language.
+        if (c.options.contains(QStringLiteral("--help"))) {
+            for (const QString& line : said.text.split(QLatin1Char('\n')))
+                EXPECT_LE(line.size(), 80) << locale.name << ": " << line.toStdString();
+        }
     }
 
     ProgramFolder empty;

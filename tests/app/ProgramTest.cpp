@@ -479,10 +479,11 @@ TEST(Program, EmptyScalesFileFindsNothing) {
     const ProgramResult result =
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 3);
-    // The possible causes follow: three headings ("- ") and seven numbered lines.
+    // The possible causes follow, a shortfall on standard error: three headings ("- ") and seven
+    // numbered lines.
     static const QRegularExpression causeLine(QStringLiteral("^(- |\\d\\. )"));
-    EXPECT_EQ(result.output.split(u'\n').filter(causeLine).size(), 10)
-        << result.output.toStdString();
+    EXPECT_EQ(result.errors.split(u'\n').filter(causeLine).size(), 10)
+        << result.errors.toStdString();
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("log.dat"))));
 }
 
@@ -537,9 +538,48 @@ TEST(Program, UnreachableScale) {
                                      .at(0)
                                      .toObject();
     EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
-    EXPECT_TRUE(result.output.contains(download.value(QStringLiteral("text")).toString()));
-    EXPECT_GE(result.output.count(QStringLiteral("127.0.6.40 (KAV)")), 4)
+    // The outcome line is a shortfall, on standard error; the state lines name it on standard
+    // output.
+    const QString text = download.value(QStringLiteral("text")).toString();
+    EXPECT_TRUE(result.errors.contains(text)) << result.errors.toStdString();
+    EXPECT_FALSE(result.output.contains(text)) << result.output.toStdString();
+    EXPECT_GE(result.output.count(QStringLiteral("127.0.6.40 (KAV)")), 3)
         << result.output.toStdString();
+}
+
+// Progress and the outcomes that are whole go to standard output, what fell short to standard
+// error; --quiet leaves standard output empty, so that cron mails only a shortfall.
+TEST(Program, QuietSaysNothingUnlessSomethingFellShort) {
+    Scale scale(QStringLiteral("127.0.6.150"));
+    ASSERT_TRUE(scale.Start());
+    struct Case {
+        QString option;
+        QByteArray scales;
+        int exitCode;
+        bool output;
+        bool errors;
+    };
+    const Case cases[] = {
+        {{}, "127.0.6.150\r\n", 0, true, false},
+        {QStringLiteral("--quiet"), "127.0.6.150\r\n", 0, false, false},
+        {QStringLiteral("-q"), "127.0.6.151\r\n", 1, false, true},  // nothing listens there
+        {QStringLiteral("-q"), {}, 3, false, true},                 // no scale at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString() + ' ' + c.scales.toStdString());
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), c.scales);
+        QStringList options = {QStringLiteral("--console")};
+        if (!c.option.isEmpty())
+            options << c.option;
+        const ProgramResult result = RunProgram(
+            folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")}, options);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors.toStdString();
+        EXPECT_EQ(!result.output.isEmpty(), c.output) << result.output.toStdString();
+        EXPECT_EQ(!result.errors.isEmpty(), c.errors) << result.errors.toStdString();
+        // The result file is written all the same.
+        EXPECT_EQ(result.report.value(QStringLiteral("exitCode")).toInt(-1), c.exitCode);
+    }
 }
 
 // A job the dispatch could not carry out stops the run before the folder or a scale is touched.
@@ -593,28 +633,51 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
 }
 
 // More scales than Autoload: the console asks on the terminal until the answer names listed
-// scales only, and serves just those.
+// scales only, and serves just those. Asked quietly, it still shows the list to choose from.
 TEST(Program, ConsoleChoiceAsksAgainUntilTheAnswerNamesListedScales) {
-    Scale first(QStringLiteral("127.0.6.70"));
-    Scale second(QStringLiteral("127.0.6.71"));
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(second.Start());
-    ProgramFolder folder;
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.70\r\n127.0.6.71\r\n");
+    struct Case {
+        QString first;
+        QString second;
+        QStringList options;
+        QByteArray wrong;  // refused: the question comes again
+        QByteArray right;
+        bool firstServed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.6.70"), QStringLiteral("127.0.6.71"), {}, "2 5\n", "2\n", false},
+        // The Russian word as a terminal in UTF-8 gives it.
+        {QStringLiteral("127.0.6.152"),
+         QStringLiteral("127.0.6.153"),
+         {QStringLiteral("-q")},
+         "1-5\n",
+         "\xd0\x92\xd0\xa1\xd0\x95\n",
+         true},
+    };
     const QString prompt = QStringLiteral("Scales to serve");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        Scale first(c.first);
+        Scale second(c.second);
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(second.Start());
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), (c.first + u'\n' + c.second).toUtf8());
 
-    TerminalRun run;
-    ASSERT_TRUE(
-        run.Start(folder, {QStringLiteral("ERASE"), QStringLiteral("1"), QStringLiteral("0")}));
-    ASSERT_TRUE(run.AwaitOutput(prompt)) << run.Output().toStdString();
-    run.Type("2 5\n");
-    ASSERT_TRUE(run.AwaitOutput(prompt, 2)) << run.Output().toStdString();
-    EXPECT_TRUE(run.Output().contains(QStringLiteral("\"5\" is not in the list")));
-    run.Type("2\n");
-    EXPECT_EQ(run.Wait(), 0) << run.Output().toStdString();
+        TerminalRun run;
+        ASSERT_TRUE(
+            run.Start(folder, c.options + QStringList{QStringLiteral("ERASE"), QStringLiteral("1"),
+                                                      QStringLiteral("0")}));
+        ASSERT_TRUE(run.AwaitOutput(prompt)) << run.Output().toStdString();
+        EXPECT_TRUE(run.Output().contains(QStringLiteral("2. ") + c.second));
+        run.Type(c.wrong);
+        ASSERT_TRUE(run.AwaitOutput(prompt, 2)) << run.Output().toStdString();
+        run.Type(c.right);
+        EXPECT_EQ(run.Wait(), 0) << run.Output().toStdString();
 
-    EXPECT_TRUE(first.Requests().isEmpty());
-    EXPECT_EQ(Commands(second), (QStringList{QStringLiteral("80"), QStringLiteral("81")}));
+        const QStringList erased = {QStringLiteral("80"), QStringLiteral("81")};
+        EXPECT_EQ(Commands(first), c.firstServed ? erased : QStringList());
+        EXPECT_EQ(Commands(second), erased);
+    }
 }
 
 TEST(Program, ConsoleChoiceCancelledTouchesNothing) {
@@ -772,7 +835,7 @@ TEST(Program, UnknownOptionsBeforeTheJobsTouchNothing) {
     const Case cases[] = {
         {{QStringLiteral("-V")}, 2},
         {{QStringLiteral("-v")}, 2},
-        {{QStringLiteral("-q")}, 2},
+        {{QStringLiteral("-Q")}, 2},
         {{QStringLiteral("--console"), QStringLiteral("--bogus")}, 2},
         {{QStringLiteral("--console")}, 0},
     };

@@ -152,9 +152,9 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
         << Text(refused, "error").toStdString();
     EXPECT_EQ(Text(refused, "reasonCode"), QStringLiteral("connection"));
     EXPECT_TRUE(third.value(QStringLiteral("notServed")).isNull());
-    // The console says the same, one line per job and scale.
-    EXPECT_TRUE(result.output.contains(Text(refused, "text")));
-    EXPECT_TRUE(result.output.contains(Text(refused, "error")));
+    // The console says the same, one line per job and scale, a shortfall on standard error.
+    EXPECT_TRUE(result.errors.contains(Text(refused, "text")));
+    EXPECT_TRUE(result.errors.contains(Text(refused, "error")));
 }
 
 // A scale that accepts the connection and never answers was not reached: "no reply", not a link
@@ -258,8 +258,8 @@ TEST(Report, ASerialPortThatDoesNotOpenSaysWhichDeviceAndWhy) {
     const QString error = Text(JobOf(scale, "erase"), "error");
     EXPECT_TRUE(error.startsWith(device + QStringLiteral(": "))) << error.toStdString();
     EXPECT_GT(error.size(), device.size() + 2);
-    EXPECT_TRUE(result.output.contains(QStringLiteral("COM3 (KAV): erase not reached: ") + device))
-        << result.output.toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("COM3 (KAV): erase not reached: ") + device))
+        << result.errors.toStdString();
 }
 
 TEST(Report, AConnectionThatIsNeverAcceptedSaysItTimedOut) {
