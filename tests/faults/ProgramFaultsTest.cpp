@@ -40,6 +40,12 @@ using namespace tarvonix::test;
 
 namespace {
 
+// What the console said on both streams: outcomes on standard output, shortfalls on standard
+// error.
+QString Said(const ProgramResult& result) {
+    return result.output + result.errors;
+}
+
 constexpr int Margin = 3000;
 constexpr int Wait = 2000;
 
@@ -138,7 +144,7 @@ TEST(ProgramFaults, RefusedConnection) {
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
-    EXPECT_TRUE(result.output.contains(Item(refusing) + QStringLiteral(": download not reached")))
+    EXPECT_TRUE(Said(result).contains(Item(refusing) + QStringLiteral(": download not reached")))
         << result.output.toStdString();
     EXPECT_EQ(ReportedJob(result.report, 0, "download").value(QStringLiteral("reasonCode")),
               QStringLiteral("connection"));
@@ -170,14 +176,14 @@ TEST(ProgramFaults, DroppedConnection) {
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
     // The closed connection is noticed at the reply to kind 1 or before it; kind 8 is never sent.
-    EXPECT_TRUE(result.output.contains(
+    EXPECT_TRUE(Said(result).contains(
         QRegularExpression(QRegularExpression::escape(Item(dropping)) +
                            QStringLiteral(": erase file 1 (unanswered|not attempted: the link to "
                                           "the scale ended), file 8 not attempted: the link to "
                                           "the scale ended\n"))))
         << result.output.toStdString();
-    EXPECT_TRUE(result.output.contains(Item(sound) +
-                                       QStringLiteral(": erase file 1 erased, file 8 erased")));
+    EXPECT_TRUE(Said(result).contains(Item(sound) +
+                                      QStringLiteral(": erase file 1 erased, file 8 erased")));
     const QStringList codes = ReasonCodes(result.report, 0, "erase");
     ASSERT_EQ(codes.size(), 2);
     EXPECT_TRUE(codes[0] == QStringLiteral("connection") ||
@@ -202,12 +208,12 @@ TEST(ProgramFaults, SalesCutShort) {
                             QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
-    EXPECT_TRUE(result.output.contains(
+    EXPECT_TRUE(Said(result).contains(
         Item(silent) + QStringLiteral(": download file 8 incomplete: 2 of 5 blocks, 2048 bytes")))
         << result.output.toStdString();
-    EXPECT_TRUE(result.output.contains(Item(silent) +
-                                       QStringLiteral(": erase file 8 kept: not read completely")));
-    EXPECT_TRUE(result.output.contains(Item(sound) + QStringLiteral(": erase file 8 erased")));
+    EXPECT_TRUE(Said(result).contains(Item(silent) +
+                                      QStringLiteral(": erase file 8 kept: not read completely")));
+    EXPECT_TRUE(Said(result).contains(Item(sound) + QStringLiteral(": erase file 8 erased")));
     // The scale keeps every sale, and no erase command reached it.
     EXPECT_EQ(ReadFile(silent.File(QStringLiteral("Transact.dat"))), sales);
     for (const QString& request : silent.Requests())
@@ -256,7 +262,7 @@ TEST(ProgramFaults, ScaleKilled) {
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_TRUE(
-        result.output.contains(Item(dying) + QStringLiteral(": download file 8 incomplete: ")))
+        Said(result).contains(Item(dying) + QStringLiteral(": download file 8 incomplete: ")))
         << result.output.toStdString();
     EXPECT_EQ(ReadFile(dying.File(QStringLiteral("Transact.dat"))), sales);
     const QString name = QStringLiteral("Incomplete-Transact") + dying.Address();
@@ -295,7 +301,7 @@ TEST(ProgramFaults, RepliesWithAWrongCrc) {
     EXPECT_TRUE(
         folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("   ") + warning));
     EXPECT_TRUE(
-        result.output.contains(Item(scale) + QStringLiteral(": erase file 4 kept: not verified")))
+        Said(result).contains(Item(scale) + QStringLiteral(": erase file 4 kept: not verified")))
         << result.output.toStdString();
     const QJsonArray jobs = result.report.value(QStringLiteral("scales"))
                                 .toArray()[0]
@@ -346,7 +352,7 @@ TEST(ProgramFaults, ProductsCutInsideARecord) {
     EXPECT_EQ(folder.Read(part + QStringLiteral(".dat")), products.left(2048));
     EXPECT_EQ(folder.Read(part + QStringLiteral(".csv")).count("\r\n"), 1 + 2048 / 53);
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Products.csv"))));
-    EXPECT_TRUE(result.output.contains(Item(scale) + QStringLiteral(": erase file 8 erased")))
+    EXPECT_TRUE(Said(result).contains(Item(scale) + QStringLiteral(": erase file 8 erased")))
         << result.output.toStdString();
     EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
 }

@@ -406,10 +406,14 @@ TEST_P(TwoScales, TheSecondIsServedInFull) {
 
     ASSERT_EQ(run.outcomes.size(), 6);
     const bool refusesConnections = c.faults.contains(QStringLiteral("--no-tcp"));
-    EXPECT_EQ(run.outcomes[0].reached, !refusesConnections);
+    // A scale whose every reply comes too late never answered: it was not reached either.
+    const bool neverAnswers = c.faults.contains(QStringLiteral("--delay"));
+    EXPECT_EQ(run.outcomes[0].reached, !refusesConnections && !neverAnswers);
     for (const int first : {0, 2, 4}) {
-        EXPECT_EQ(ReasonCode(run.outcomes[first].cause),
-                  refusesConnections ? QStringLiteral("connection") : QString());
+        EXPECT_EQ(ReasonCode(run.outcomes[first].cause), refusesConnections
+                                                             ? QStringLiteral("connection")
+                                                         : neverAnswers ? QStringLiteral("no-reply")
+                                                                        : QString());
     }
     const ScaleOutcome& uploaded = run.outcomes[1];
     const ScaleOutcome& downloaded = run.outcomes[3];
