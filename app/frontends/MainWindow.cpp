@@ -415,8 +415,18 @@ void TForm1::FillSummary(const QList<SummaryLine>& lines) {
 }
 
 void TForm1::KeepLastError(const QString& text) {
-    Status->showMessage(text);
+    lastError_ = text;
     Status->setToolTip(text);
+    ShowLastError();
+}
+
+void TForm1::ShowLastError() {
+    if (lastError_.isEmpty())
+        return;
+    // The ends of such a text name the scale and the reason: the middle gives way first.
+    const int room =
+        std::max(0, Status->contentsRect().width() - 2 * Status->fontMetrics().averageCharWidth());
+    Status->showMessage(Status->fontMetrics().elidedText(lastError_, Qt::ElideMiddle, room));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -447,6 +457,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Arrange();
+    ShowLastError();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

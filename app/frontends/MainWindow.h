@@ -108,8 +108,10 @@ private:
     void TakeCloseAsStop();
     void Finish();
     bool SummaryFollows() const;
-    // Keeps the text in the status bar while the state line moves on.
+    // Keeps the text in the status bar while the state line moves on: shortened in the middle
+    // where the bar is too narrow, the whole text in its tooltip.
     void KeepLastError(const QString& text);
+    void ShowLastError();
     void FillSummary(const QList<SummaryLine>& lines);
 
     void SetHeight(int height);
@@ -128,6 +130,7 @@ private:
     QPlainTextEdit* Info;
     QTableWidget* Summary;
     QDialogButtonBox* Buttons;
+    QString lastError_;
     QTimer* Timer1;
 
     std::unique_ptr<WindowBar> bar_;

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/run/ProgramRun.h"
 #include "jobs/ScaleSession.h"
 
@@ -85,6 +88,20 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
             QCoreApplication::translate("RunSummary", "работа остановлена пользователем"),
             true,
             RunAgain()};
+    // What needs the reader comes first: what stopped the run, then each scale's shortfalls
+    // together, scale by scale, then what went well, in the same order.
+    QStringList scaleOrder;
+    for (const SummaryLine& line : lines) {
+        if (!line.scale.isEmpty() && !scaleOrder.contains(line.scale))
+            scaleOrder << line.scale;
+    }
+    const auto rank = [&scaleOrder](const SummaryLine& line) {
+        const int group = line.scale.isEmpty() ? 0 : line.shortfall ? 1 : 2;
+        return std::pair(group, scaleOrder.indexOf(line.scale));
+    };
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [&rank](const SummaryLine& a, const SummaryLine& b) { return rank(a) < rank(b); });
     return lines;
 }
 

@@ -21,8 +21,9 @@ struct SummaryLine {
 
 // One scale's outcome of one job.
 SummaryLine SummaryLineOf(const ScaleOutcome& outcome);
-// Every outcome of the run in job and list order, with a line for each ticked scale a job did
-// not come to, then the run's errors and whether the user stopped it.
+// Every outcome of the run, with a line for each ticked scale a job did not come to, the run's
+// errors and whether the user stopped it: those last first, then the shortfalls grouped by
+// scale in list order, then the rest, each group in job order.
 QList<SummaryLine> SummaryLines(const ProgramRun& run);
 
 }  // namespace tarvonix

@@ -478,8 +478,12 @@ TEST(Window, AShortfallLeavesASummaryWithTheShortfallsMarked) {
         // did for the good one, and the status bar keeps what went wrong.
         EXPECT_FALSE(outcomes[0].Shortfall());
         EXPECT_TRUE(outcomes[1].Shortfall());
-        const QString status = Find<QStatusBar>(form, "Status")->currentMessage();
-        EXPECT_TRUE(status.startsWith(outcomes[1].item)) << status.toStdString();
+        const auto* bar = Find<QStatusBar>(form, "Status");
+        EXPECT_TRUE(bar->currentMessage().startsWith(outcomes[1].item))
+            << bar->currentMessage().toStdString();
+        // Shortened to fit, if at all; the whole text is in the tooltip.
+        EXPECT_TRUE(bar->toolTip().startsWith(outcomes[1].item));
+        EXPECT_LE(bar->currentMessage().size(), bar->toolTip().size());
 
         auto* summary = Find<QTableWidget>(form, "Summary");
         bool seen = false;
@@ -489,14 +493,15 @@ TEST(Window, AShortfallLeavesASummaryWithTheShortfallsMarked) {
                 seen = true;
                 EXPECT_TRUE(form.isVisible());
                 ASSERT_EQ(summary->rowCount(), 2);
+                // The shortfall comes first.
                 for (int row = 0; row < 2; ++row) {
-                    const bool marked = row == 1;
+                    const bool marked = row == 0;
                     QTableWidgetItem* scale = summary->item(row, 0);
-                    EXPECT_EQ(scale->text(), outcomes[row].item);
+                    EXPECT_EQ(scale->text(), outcomes[1 - row].item);
                     EXPECT_EQ(scale->data(Qt::UserRole).toBool(), marked);
                     EXPECT_EQ(scale->icon().isNull(), !marked);
                     EXPECT_EQ(summary->item(row, 2)->foreground().color() ==
-                                  summary->item(0, 2)->foreground().color(),
+                                  summary->item(1, 2)->foreground().color(),
                               !marked);
                     EXPECT_FALSE(summary->item(row, 2)->text().isEmpty());
                 }
