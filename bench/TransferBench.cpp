@@ -96,6 +96,17 @@ void Report(const char* what, double rate, double floor) {
                 rate, floor, floor > 0 ? rate / floor : 0.0);
 }
 
+// Writes a file the benchmark starts from; a file it could not write ends the benchmark, which
+// would otherwise time a transfer of the wrong bytes.
+bool WriteInput(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+        f.flush())
+        return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(f.errorString()));
+    return false;
+}
+
 // A failed transfer shows as 0, not as a fast one.
 double perBlockMsOrZero(bool whole, double ms) {
     return whole ? ms : 0;
@@ -119,11 +130,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QByteArray content = Content(size);
-    {
-        QFile f(QDir(working.path()).filePath(QStringLiteral("products.dat")));
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-    }
+    if (!WriteInput(QDir(working.path()).filePath(QStringLiteral("products.dat")), content))
+        return 1;
 
     // Upload: the job against the same frames sent bare.
     TcpLink tcp;
@@ -156,11 +164,9 @@ int main(int argc, char** argv) {
     QTemporaryDir ports;
     const QString line = QDir(ports.path()).filePath(QStringLiteral("com1"));
     QTemporaryDir serialFiles;
-    {
-        QFile f(QDir(serialFiles.path()).filePath(QStringLiteral("Logo.dat")));
-        f.open(QIODevice::WriteOnly);
-        f.write(content.left(5 * 1024));
-    }
+    if (!WriteInput(QDir(serialFiles.path()).filePath(QStringLiteral("Logo.dat")),
+                    content.left(5 * 1024)))
+        return 1;
     Simulator serial;
     if (!serial.Start({QStringLiteral("--no-tcp"), QStringLiteral("--serial"), line,
                        QStringLiteral("--baud"), QStringLiteral("57600"), QStringLiteral("--files"),
@@ -193,11 +199,9 @@ int main(int argc, char** argv) {
         perBlockMsOrZero(serialBytes == 5 * 1024, readMs), serialBytes, readWireMs,
         readMs / readWireMs);
 
-    {
-        QFile f(QDir(working.path()).filePath(QStringLiteral("products.dat")));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(content.left(5 * 1024));
-    }
+    if (!WriteInput(QDir(working.path()).filePath(QStringLiteral("products.dat")),
+                    content.left(5 * 1024)))
+        return 1;
     timer.restart();
     const int written =
         UploadBlocks(run, port, WorkingFile::Products, ProductsFile, SerialPace.productSends, true);

@@ -130,9 +130,8 @@ public:
         for (qsizetype i = 0; i < items_.size(); ++i)
             PrintLine(output_, QStringLiteral("  %1. %2").arg(i + 1).arg(items_[i]));
     }
-    // A scale's outcome once the run is over: what fell short on standard error, the rest on
-    // `output` unless quiet.
-    // A shortfall, and what to do next under it, go to standard error.
+    // A scale's outcome once the run is over: what fell short, and what to do next under it, on
+    // standard error; the rest on `output` unless quiet.
     void PrintOutcome(const ScaleOutcome& outcome) const {
         if (outcome.Shortfall()) {
             PrintLine(stderr, outcome.Text());

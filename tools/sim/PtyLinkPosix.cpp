@@ -17,6 +17,11 @@ namespace {
 constexpr int BitsPerByte = 10;  // start bit, 8 data bits, stop bit
 constexpr int PaceStepMs = 2;
 
+// How many bytes a line at `baud` has carried in `elapsedMs`: a byte counts once its ten bits have.
+qint64 CarriedBytes(qint64 elapsedMs, int baud) {
+    return elapsedMs * baud / (BitsPerByte * 1000);
+}
+
 bool MakeRaw(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0)
@@ -128,8 +133,7 @@ void PtyLink::ReadAvailable() {
 }
 
 void PtyLink::TakeDue() {
-    // A byte has come once its ten bits have.
-    const qint64 lineBytes = inputClock_.elapsed() * baud_ / (BitsPerByte * 1000);
+    const qint64 lineBytes = CarriedBytes(inputClock_.elapsed(), baud_);
     const qint64 due =
         std::min<qint64>(input_.size(), std::max<qint64>(0, lineBytes - inputTaken_));
     if (due > 0) {
@@ -156,7 +160,8 @@ void PtyLink::WriteBytes(const QByteArray& bytes) {
 void PtyLink::WriteDue() {
     qint64 allowed = output_.size();
     if (baud_ > 0) {
-        const qint64 lineBytes = burstClock_.elapsed() * baud_ / (BitsPerByte * 1000) + 1;
+        // The first byte goes at once.
+        const qint64 lineBytes = CarriedBytes(burstClock_.elapsed(), baud_) + 1;
         allowed = std::min(allowed, std::max<qint64>(0, lineBytes - burstSent_));
     }
     while (allowed > 0) {
