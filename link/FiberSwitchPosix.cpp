@@ -36,6 +36,12 @@ namespace {
 // makecontext passes only ints; the context being started is handed over here instead.
 thread_local Context* Starting = nullptr;
 
+// Fills `state` for makecontext, which replaces where it would resume: getcontext never returns
+// twice here, and kept apart it does not make the compiler guard every local of the caller.
+[[gnu::noinline]] void Prepare(ucontext_t* state) {
+    getcontext(state);
+}
+
 void Begin() {
     Context* self = Starting;
 #if defined(TARVONIX_ASAN_FIBERS)
@@ -75,7 +81,7 @@ Context* NewContext(std::size_t stackBytes, void (*entry)(void*), void* argument
     context->stackBytes = stackBytes;
     context->entry = entry;
     context->argument = argument;
-    getcontext(&context->state);
+    Prepare(&context->state);
     context->state.uc_stack.ss_sp = const_cast<void*>(context->stackBottom);
     context->state.uc_stack.ss_size = stackBytes;
     context->state.uc_link = nullptr;
