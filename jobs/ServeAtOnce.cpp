@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "data/FileIO.h"
 #include "data/WorkingFiles.h"
+#include "link/FiberLoop.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleFileNames.h"
 
@@ -194,13 +196,36 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         }
         done[size_t(&mine - slots.data())].store(true, std::memory_order_release);
     };
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::min(run.parallel, int(groups.size())));
-    for (const std::vector<size_t>& group : groups) {
-        pool.start([&, group] {
-            for (const size_t index : group)
+    // As many workers as scales may be served at once, each taking the next scale's items.
+    const int workers = std::min(run.parallel, int(groups.size()));
+    std::atomic_size_t nextGroup{0};
+    const auto takeScales = [&] {
+        for (size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
+            for (const size_t index : groups[group])
                 serve(slots[index]);
-        });
+        }
+    };
+    // Serial lines wait in blocking reads of their own: a thread each. Scales over TCP share a
+    // few threads, one per core, as fibers of one event loop each.
+    QThreadPool pool;
+    std::vector<std::unique_ptr<QThread>> loops;
+    if (std::any_of(slots.cbegin(), slots.cend(),
+                    [](const Slot& slot) { return slot.scale->IsSerial(); })) {
+        pool.setMaxThreadCount(workers);
+        for (int worker = 0; worker < workers; ++worker)
+            pool.start(takeScales);
+    } else {
+        const int threads = std::clamp(QThread::idealThreadCount(), 1, workers);
+        for (int thread = 0; thread < threads; ++thread) {
+            const int fibers = workers / threads + (thread < workers % threads ? 1 : 0);
+            loops.emplace_back(QThread::create([&takeScales, fibers] {
+                FiberLoop loop;
+                for (int fiber = 0; fiber < fibers; ++fiber)
+                    loop.Add(takeScales);
+                loop.Run();
+            }));
+            loops.back()->start();
+        }
     }
 
     // The job's thread keeps the view painted and tells of each scale as it finishes.
@@ -222,6 +247,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             stop.store(true, std::memory_order_release);
     }
     pool.waitForDone();
+    for (const std::unique_ptr<QThread>& loop : loops)
+        loop->wait();
 
     // A scale's files were received into its own folder; what is told of them names the place
     // they end up in.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "data/Wording.h"
+#include "link/FiberLoop.h"
 
 #include <memory>
 
@@ -16,8 +17,9 @@ inline constexpr quint16 ScalePort = 5001;
 inline constexpr int ConnectTimeoutMs = 3000;
 
 // A scale over TCP: one connection for one scale of one job. Blocking calls throughout, on the
-// thread that connected. A connection that breaks never throws: the link reports itself broken
-// and stays so until the next Connect.
+// thread that connected; in a fiber (FiberLoop) a wait lets the thread's other fibers run. A
+// connection that breaks never throws: the link reports itself broken and stays so until the
+// next Connect.
 class TcpLink final : public ScaleLink {
 public:
     TcpLink();
@@ -45,9 +47,15 @@ public:
 private:
     // What has arrived by `bound`, returning at the first bytes; notes a closed connection.
     QByteArray ReadArrived(QDeadlineTimer bound);
-    void NoteIfClosed();
+    // `foundNothing`: a read has just come back empty.
+    void NoteIfClosed(bool foundNothing);
+    // In a fiber: lets the others run until `ready` holds or `bound` passes; whether it holds.
+    bool AwaitInFiber(QDeadlineTimer bound, bool (*ready)(const QTcpSocket&));
 
     std::unique_ptr<QTcpSocket> socket_;
+    // Set while the link waits in a fiber: the socket's signals wake it.
+    FiberLoop::Fiber* waiting_ = nullptr;
+    bool inFiber_ = false;
     bool broken_ = false;
     // Whether bytes nobody asked for may wait in the system, so that a request must look first.
     bool unaskedPossible_ = false;

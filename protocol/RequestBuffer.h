@@ -9,11 +9,13 @@ namespace tarvonix {
 
 // The one area in which every request is assembled: the command code at index 0 (the sender
 // puts it there), the parameter bytes from index 1. Bytes past the ones sent keep what earlier
-// requests left. Each thread has its own, so that scales served at once never mix their requests.
+// requests left. Each worker (thread or fiber) has its own, so that scales served at once never
+// mix their requests.
 inline constexpr qsizetype RequestBufferSize = 16385;
 inline constexpr qsizetype MaxParameterCount = RequestBufferSize - 1;
-// One per thread: scales served at once each put their requests into their own.
-extern thread_local std::array<quint8, RequestBufferSize> RequestBuffer;
+using RequestArea = std::array<quint8, RequestBufferSize>;
+// The running worker's own: scales served at once each put their requests into theirs.
+RequestArea& RequestBuffer();
 
 // Little-endian 16-bit value at `index`.
 void PutU16(qsizetype index, quint16 value);

@@ -24,7 +24,7 @@ TEST(RequestBuffer, OnlyIndexesUpToTheCountAreSent) {
     const QByteArray frame = BuildRequestFrame(CommandReadBlock, PutReadBlockRequest(8, 0x0102));
     EXPECT_EQ(frame.size(), 7 + 1 + 5);
     EXPECT_EQ(frame.mid(5, 6), Hex("850800000201"));
-    EXPECT_EQ(RequestBuffer[6], quint8('x'));  // left from before, not sent
+    EXPECT_EQ(RequestBuffer()[6], quint8('x'));  // left from before, not sent
 }
 
 TEST(RequestBuffer, ParameterCountLimits) {

@@ -1,0 +1,68 @@
+#include "link/FiberSwitch.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace tarvonix::FiberSwitch {
+
+struct Context {
+    void* fiber = nullptr;
+    bool converted = false;  // the thread's own, made a fiber by us
+    void (*entry)(void*) = nullptr;
+    void* argument = nullptr;
+};
+
+namespace {
+
+void WINAPI Begin(void* parameter) {
+    auto* self = static_cast<Context*>(parameter);
+    self->entry(self->argument);
+}
+
+}  // namespace
+
+Context* ThreadContext() {
+    auto* context = new Context;
+    if (IsThreadAFiber()) {
+        context->fiber = GetCurrentFiber();
+    } else {
+        context->fiber = ConvertThreadToFiber(nullptr);
+        context->converted = true;
+        if (context->fiber == nullptr) {
+            delete context;
+            throw std::bad_alloc();
+        }
+    }
+    return context;
+}
+
+void ReleaseThreadContext(Context* thread) {
+    if (thread->converted)
+        ConvertFiberToThread();
+    delete thread;
+}
+
+Context* NewContext(std::size_t stackBytes, void (*entry)(void*), void* argument) {
+    auto* context = new Context;
+    context->entry = entry;
+    context->argument = argument;
+    // Reserved, not committed: pages are taken as the stack grows, with a guard below.
+    context->fiber = CreateFiberEx(0, stackBytes, 0, Begin, context);
+    if (context->fiber == nullptr) {
+        delete context;
+        throw std::bad_alloc();
+    }
+    return context;
+}
+
+void DeleteContext(Context* context) {
+    DeleteFiber(context->fiber);
+    delete context;
+}
+
+void Switch(Context*, Context* to, bool) {
+    SwitchToFiber(to->fiber);
+}
+
+}  // namespace tarvonix::FiberSwitch
