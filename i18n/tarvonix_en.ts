@@ -446,14 +446,6 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>file %1 failed: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>file %1 %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>, %1 replies failed their CRC</source>
         <translation type="unfinished"></translation>
     </message>
@@ -653,6 +645,58 @@ Exit codes:
         <source>check the file number of the job</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>label formats</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>barcodes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>totals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sales</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>date and time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>added products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (file %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -721,12 +765,12 @@ Exit codes:
         <translation>Analysing files...OK</translation>
     </message>
     <message>
-        <source>%1: file %2: %3 replies failed their CRC</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Выберите весы и нажмите кнопку &quot;OK&quot;</source>
         <translation>Choose the scales and press &quot;OK&quot;</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 replies failed their CRC</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -495,31 +495,31 @@ Exit codes:
     <name>Outcome</name>
     <message>
         <source>absent</source>
-        <translation>отсутствует</translation>
+        <translation>отсутствуют в весах</translation>
     </message>
     <message>
         <source>skipped</source>
-        <translation>пропущен</translation>
+        <translation>пропущены</translation>
     </message>
     <message>
         <source>erased</source>
-        <translation>стёрт</translation>
+        <translation>стёрты</translation>
     </message>
     <message>
         <source>unanswered</source>
-        <translation>нет ответа</translation>
+        <translation>без ответа на стирание</translation>
     </message>
     <message>
         <source>kept</source>
-        <translation>оставлен</translation>
+        <translation>не стёрты</translation>
     </message>
     <message>
         <source>refused by the scale</source>
-        <translation>отклонён весами</translation>
+        <translation>отклонены весами</translation>
     </message>
     <message>
         <source>not attempted</source>
-        <translation>не запрашивался</translation>
+        <translation>не запрашивались</translation>
     </message>
     <message>
         <source>the link to the scale ended</source>
@@ -527,27 +527,19 @@ Exit codes:
     </message>
     <message>
         <source>received %1 bytes</source>
-        <translation>получен, байт: %1</translation>
+        <translation>получены, байт: %1</translation>
     </message>
     <message>
         <source>incomplete: %1 blocks, %2 bytes</source>
-        <translation>получен не полностью: блоков %1, байт %2</translation>
+        <translation>получены не полностью: блоков %1, байт %2</translation>
     </message>
     <message>
         <source>incomplete: %1 of %2 blocks, %3 bytes</source>
-        <translation>получен не полностью: блоков %1 из %2, байт %3</translation>
+        <translation>получены не полностью: блоков %1 из %2, байт %3</translation>
     </message>
     <message>
         <source>sent %1 bytes</source>
-        <translation>передан, байт: %1</translation>
-    </message>
-    <message>
-        <source>file %1 failed: %2</source>
-        <translation>файл %1 не передан: %2</translation>
-    </message>
-    <message>
-        <source>file %1 %2</source>
-        <translation>файл %1 %2</translation>
+        <translation>переданы, байт: %1</translation>
     </message>
     <message>
         <source>, %1 replies failed their CRC</source>
@@ -555,7 +547,7 @@ Exit codes:
     </message>
     <message>
         <source>, not saved: </source>
-        <translation>, не сохранён: </translation>
+        <translation>, не сохранены: </translation>
     </message>
     <message>
         <source>upload</source>
@@ -571,7 +563,7 @@ Exit codes:
     </message>
     <message>
         <source>not reached</source>
-        <translation>весы недоступны</translation>
+        <translation>нет связи с весами</translation>
     </message>
     <message>
         <source>done</source>
@@ -579,19 +571,19 @@ Exit codes:
     </message>
     <message>
         <source>not saved</source>
-        <translation>не сохранён</translation>
+        <translation>не сохранены</translation>
     </message>
     <message>
         <source>not verified</source>
-        <translation>не проверен</translation>
+        <translation>не проверены</translation>
     </message>
     <message>
         <source>not read completely</source>
-        <translation>прочитан не полностью</translation>
+        <translation>получены не полностью</translation>
     </message>
     <message>
         <source>its copy on disk was replaced or removed</source>
-        <translation>его копия на диске заменена или удалена</translation>
+        <translation>их копия на диске заменена или удалена</translation>
     </message>
     <message>
         <source>a broken reply</source>
@@ -749,6 +741,58 @@ Exit codes:
         <source>check the file number of the job</source>
         <translation>проверьте номер файла в задании</translation>
     </message>
+    <message>
+        <source>products</source>
+        <translation>товары</translation>
+    </message>
+    <message>
+        <source>label formats</source>
+        <translation>форматы этикеток</translation>
+    </message>
+    <message>
+        <source>barcodes</source>
+        <translation>штрихкоды</translation>
+    </message>
+    <message>
+        <source>logos</source>
+        <translation>логотипы</translation>
+    </message>
+    <message>
+        <source>messages</source>
+        <translation>сообщения</translation>
+    </message>
+    <message>
+        <source>keyboard</source>
+        <translation>настройки клавиатуры</translation>
+    </message>
+    <message>
+        <source>totals</source>
+        <translation>итоги</translation>
+    </message>
+    <message>
+        <source>sales</source>
+        <translation>продажи</translation>
+    </message>
+    <message>
+        <source>date and time</source>
+        <translation>дата и время</translation>
+    </message>
+    <message>
+        <source>added products</source>
+        <translation>добавляемые товары</translation>
+    </message>
+    <message>
+        <source>%1 (file %2)</source>
+        <translation>%1 (файл %2)</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>данные (файл %1)</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 не переданы: %2</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -817,12 +861,12 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1: file %2: %3 replies failed their CRC</source>
-        <translation>%1: файл %2: ответов с неверной контрольной суммой: %3</translation>
-    </message>
-    <message>
         <source>Выберите весы и нажмите кнопку &quot;OK&quot;</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 replies failed their CRC</source>
+        <translation>%1: %2: ответов с неверной контрольной суммой: %3</translation>
     </message>
 </context>
 <context>
