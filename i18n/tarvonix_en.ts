@@ -699,6 +699,33 @@ Exit codes:
     </message>
 </context>
 <context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Run</name>
     <message>
         <source>Возможные причины:</source>

@@ -795,6 +795,33 @@ Exit codes:
     </message>
 </context>
 <context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation>работа остановлена раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation>работа прервана ошибкой раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation>выбор весов не подтверждён</translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation>заданий нет</translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation>файл для преобразования не найден</translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
+        <translation>работа завершилась раньше, чем дошла очередь до этих весов</translation>
+    </message>
+</context>
+<context>
     <name>Run</name>
     <message>
         <source>Возможные причины:</source>
