@@ -229,6 +229,18 @@ Exit codes:
         <source>cannot be removed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -296,10 +308,6 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>; expected </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the last job is incomplete: every job takes three arguments, JOB KIND ARGUMENT</source>
         <translation type="unfinished"></translation>
     </message>
@@ -316,14 +324,6 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>В файле &quot;%1&quot; строки разделены только знаком CR: сохраните его с CR LF или LF</source>
-        <translation>In the file &quot;%1&quot; the lines are separated by CR alone: save it with CR LF or LF</translation>
-    </message>
-    <message>
-        <source>Файл &quot;%1&quot; нельзя прочитать</source>
-        <translation>The file &quot;%1&quot; cannot be read</translation>
-    </message>
-    <message>
         <source>Файл &quot;%1&quot; не найден</source>
         <translation>File &quot;%1&quot; not found</translation>
     </message>
@@ -332,8 +332,25 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>В файле &quot;%1&quot; столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <source>dMyHhms</source>
+        <extracomment>The letters of a date format for day, month, year, hour (24), hour (12), minute, second.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date and time; expected %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>В файле «%1» строки разделены только знаком CR: сохраните его с CR LF или LF</source>
+        <translation>In the file &quot;%1&quot; the lines are separated by CR alone: save it with CR LF or LF</translation>
+    </message>
+    <message>
+        <source>В файле «%1» столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
         <translation>In the file &quot;%1&quot; the columns are not separated by &quot;;&quot;: save it with &quot;;&quot; as the field delimiter</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл «%1»</source>
+        <translation>The file &quot;%1&quot; cannot be read</translation>
     </message>
 </context>
 <context>
@@ -858,6 +875,10 @@ Exit codes:
         <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - запятые)&quot;, which writes &quot;;&quot; where it is the list separator of the Windows regional settings, as in Russian ones)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;,&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -1006,6 +1027,10 @@ Or choose another folder: tarvonix --dir FOLDER</translation>
     </message>
     <message>
         <source>it names no folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

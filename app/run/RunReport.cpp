@@ -444,7 +444,7 @@ bool WriteReport(const QString& path, const QByteArray& json, QString& why) {
         }
         // Looked at again: what the check before the search saw may have been replaced since.
         if (const QString refusal = ReportTargetRefusal(path); !refusal.isEmpty()) {
-            why = QStringLiteral("\"%1\": %2").arg(path, refusal);
+            why = QCoreApplication::translate("Start", "\"%1\": %2").arg(path, refusal);
             return false;
         }
         if (System::KindOf(path) == System::EntryKind::Stream) {
