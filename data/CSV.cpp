@@ -40,7 +40,7 @@ Wording WrongSeparator(const QString& path) {
     if (first.contains(';'))
         return {};
     if (first.contains(','))
-        return Wording(QStringLiteral("\",\""));
+        return Translated("RunError", "\",\"");
     if (first.contains('\t'))
         return Translated("RunError", "tabs");
     return {};
@@ -51,7 +51,7 @@ void CheckSeparator(const QString& path) {
     if (separator.isEmpty())
         return;
     RunError error = RunError::FromText(Translated("RunError", WrongSeparatorText).arg(separator));
-    error.SetContext(QStringLiteral("\"%1\"").arg(path));
+    error.SetContext(Translated("Files", "\"%1\"").arg(path));
     throw error;
 }
 
@@ -86,7 +86,7 @@ void CheckLineEnds(const QString& path) {
     if (!HasOnlyCrLineEnds(path))
         return;
     RunError error(CrOnlyLineEnds);
-    error.SetContext(QStringLiteral("\"%1\"").arg(path));
+    error.SetContext(Translated("Files", "\"%1\"").arg(path));
     throw error;
 }
 

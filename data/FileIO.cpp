@@ -24,7 +24,7 @@ constexpr size_t ChunkSize = 64 << 10;
 }  // namespace
 
 void ThrowSystemError(int error, const QString& path, const char* what) {
-    throw FileError::FromText(Wording(QStringLiteral("%1: \"%2\" %3"))
+    throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
                                   .arg(SystemReason(error))
                                   .arg(path)
                                   .arg(Translated("Files", what)));
@@ -34,8 +34,7 @@ void ThrowFileError(const QFile& file) {
     Wording reason = file.errorString();
     if (!QFileInfo::exists(file.fileName()))
         reason = Translated("Files", "File not found");
-    throw FileError::FromText(
-        Wording(QStringLiteral("%1: \"%2\"")).arg(reason).arg(file.fileName()));
+    throw FileError::FromText(Translated("Files", "%1: \"%2\"").arg(reason).arg(file.fileName()));
 }
 
 FileInput::FileInput(const QString& path) : file_(path) {

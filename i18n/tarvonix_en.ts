@@ -229,6 +229,18 @@ Exit codes:
         <source>cannot be removed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -296,10 +308,6 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>; expected </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the last job is incomplete: every job takes three arguments, JOB KIND ARGUMENT</source>
         <translation type="unfinished"></translation>
     </message>
@@ -316,14 +324,6 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>В файле &quot;%1&quot; строки разделены только знаком CR: сохраните его с CR LF или LF</source>
-        <translation>In the file &quot;%1&quot; the lines are separated by CR alone: save it with CR LF or LF</translation>
-    </message>
-    <message>
-        <source>Файл &quot;%1&quot; нельзя прочитать</source>
-        <translation>The file &quot;%1&quot; cannot be read</translation>
-    </message>
-    <message>
         <source>Файл &quot;%1&quot; не найден</source>
         <translation>File &quot;%1&quot; not found</translation>
     </message>
@@ -332,8 +332,25 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>В файле &quot;%1&quot; столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <source>dMyHhms</source>
+        <extracomment>The letters of a date format for day, month, year, hour (24), hour (12), minute, second.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date and time; expected %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>В файле «%1» строки разделены только знаком CR: сохраните его с CR LF или LF</source>
+        <translation>In the file &quot;%1&quot; the lines are separated by CR alone: save it with CR LF or LF</translation>
+    </message>
+    <message>
+        <source>В файле «%1» столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
         <translation>In the file &quot;%1&quot; the columns are not separated by &quot;;&quot;: save it with &quot;;&quot; as the field delimiter</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл «%1»</source>
+        <translation>The file &quot;%1&quot; cannot be read</translation>
     </message>
 </context>
 <context>
@@ -443,14 +460,6 @@ Exit codes:
     </message>
     <message>
         <source>sent %1 bytes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>file %1 failed: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>file %1 %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -653,6 +662,85 @@ Exit codes:
         <source>check the file number of the job</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>label formats</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>barcodes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>totals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sales</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>date and time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>added products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (file %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -721,12 +809,12 @@ Exit codes:
         <translation>Analysing files...OK</translation>
     </message>
     <message>
-        <source>%1: file %2: %3 replies failed their CRC</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Выберите весы и нажмите кнопку &quot;OK&quot;</source>
         <translation>Choose the scales and press &quot;OK&quot;</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 replies failed their CRC</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -785,6 +873,10 @@ Exit codes:
     </message>
     <message>
         <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - запятые)&quot;, which writes &quot;;&quot; where it is the list separator of the Windows regional settings, as in Russian ones)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;,&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -935,6 +1027,10 @@ Or choose another folder: tarvonix --dir FOLDER</translation>
     </message>
     <message>
         <source>it names no folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

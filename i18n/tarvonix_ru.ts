@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>--parallel wants a whole number of scales from 1, not &quot;%1&quot;</source>
-        <translation>--parallel требует целое число весов от 1, а не &quot;%1&quot;</translation>
+        <translation>--parallel требует целое число весов от 1, а не «%1»</translation>
     </message>
     <message>
         <source>%1 needs a value</source>
@@ -121,7 +121,7 @@ Exit codes:
   3  nothing served (no scale found, none chosen, or the window closed before
      the jobs)
 </source>
-        <translation>Запуск: tarvonix [ПАРАМЕТРЫ] [ЗАДАНИЕ ВИД АРГУМЕНТ]...
+        <translation>Запуск: tarvonix [ПАРАМЕТРЫ] [ЗАДАНИЕ ТИП АРГУМЕНТ]...
 Переносит данные между этим компьютером и весами с печатью этикеток: находит
 весы, преобразует и выгружает товары и сообщения, получает из весов товары
 и продажи, стирает файлы.
@@ -164,8 +164,8 @@ Exit codes:
   ERASE N 0           стереть файл весов N (1..11)
 
 Каждый аргумент входит в целую тройку; слово задания не заглавными буквами,
-вид, который не является целым числом (или равен -1), или дата READ 8, которая
-не является датой, завершают работу до того, как что-либо затронуто (код 2).
+тип файла, который не является целым числом (или равен -1), или неверная дата
+READ 8 завершают работу до того, как что-либо затронуто (код 2).
 
 Весов больше, чем Autoload (и нет --all): окно ждёт нажатия OK, консоль
 спрашивает их номера на терминале (2 4, диапазоны вида 1-3 или «все»); пустой
@@ -207,11 +207,11 @@ Exit codes:
 Коды завершения:
   0  все задания выполнены на всех выбранных весах (файл, которого в весах нет,
      отмечается как отсутствующий)
-  1  весы недоступны, передача не удалась, файл получен не полностью или
-     не сохранён, стирание не выполнено, отклонено или осталось без ответа,
-     файл не запрошен, потому что связь с весами прервалась, вид пропущен,
+  1  нет связи с весами, передача не удалась, файл получен не полностью
+     или не сохранён, стирание не выполнено, отклонено или осталось без ответа,
+     файл не запрошен, потому что связь с весами прервалась, тип файла пропущен,
      или работа остановлена закрытием окна или сигналом
-  2  ошибка: ошибка файла, файла для WRITE нет или он не читается, неверный
+  2  ошибка: ошибка файла, файл для WRITE не найден или не читается, неверный
      аргумент, настройка вне допустимого диапазона, файл результата нельзя
      записать, в рабочую папку нельзя записывать или она занята другим
      запуском
@@ -228,7 +228,7 @@ Exit codes:
     </message>
     <message>
         <source>More scales were found than Autoload allows, and no one is here to choose: for an unattended run start it with --all to serve every scale found, or set [Global] Autoload in &quot;Tarvonix.ini&quot; to at least %1.</source>
-        <translation>Найдено больше весов, чем позволяет Autoload, а выбрать некому: для работы без оператора запустите с --all, чтобы обслужить все найденные весы, или задайте [Global] Autoload в &quot;Tarvonix.ini&quot; не меньше %1.</translation>
+        <translation>Найдено больше весов, чем позволяет Autoload, а выбрать некому: для работы без оператора запустите с --all, чтобы обслужить все найденные весы, или задайте [Global] Autoload в «Tarvonix.ini» не меньше %1.</translation>
     </message>
     <message>
         <source>Stopped By %1</source>
@@ -236,7 +236,7 @@ Exit codes:
     </message>
     <message>
         <source>The file &quot;%1&quot; does not exist.</source>
-        <translation>Файл «%1» не существует.</translation>
+        <translation>Файл «%1» не найден.</translation>
     </message>
     <message>
         <source>Scales to serve (numbers, ranges such as 1-3, or all; Enter or q cancels): </source>
@@ -263,47 +263,47 @@ Exit codes:
     </message>
     <message>
         <source>&quot;%1&quot; is not a regular file</source>
-        <translation>&quot;%1&quot; не является обычным файлом</translation>
+        <translation>«%1» — не обычный файл</translation>
     </message>
     <message>
         <source>%1: &quot;%2&quot; cannot be read</source>
-        <translation>%1: &quot;%2&quot; нельзя прочитать</translation>
+        <translation>не удалось прочитать «%2»: %1</translation>
     </message>
     <message>
         <source>cannot be created</source>
-        <translation>нельзя создать</translation>
+        <translation>не удалось создать</translation>
     </message>
     <message>
         <source>cannot be written</source>
-        <translation>нельзя записать</translation>
+        <translation>не удалось записать</translation>
     </message>
     <message>
         <source>cannot be closed</source>
-        <translation>нельзя закрыть</translation>
+        <translation>не удалось закрыть</translation>
     </message>
     <message>
         <source>cannot be put in place</source>
-        <translation>нельзя поставить на место</translation>
+        <translation>не удалось переименовать в окончательное имя</translation>
     </message>
     <message>
         <source>cannot be synced</source>
-        <translation>нельзя сбросить на диск</translation>
+        <translation>не удалось сбросить на диск</translation>
     </message>
     <message>
         <source>cannot be opened as a folder</source>
-        <translation>нельзя открыть как папку</translation>
+        <translation>не удалось открыть как папку</translation>
     </message>
     <message>
         <source>cannot be moved</source>
-        <translation>нельзя переместить</translation>
+        <translation>не удалось переместить</translation>
     </message>
     <message>
         <source>&quot;%1&quot;, record %2</source>
-        <translation>&quot;%1&quot;, запись %2</translation>
+        <translation>«%1», запись %2</translation>
     </message>
     <message>
         <source>&quot;%1&quot;, row %2</source>
-        <translation>&quot;%1&quot;, строка %2</translation>
+        <translation>«%1», строка %2</translation>
     </message>
     <message>
         <source>, column %1</source>
@@ -311,7 +311,7 @@ Exit codes:
     </message>
     <message>
         <source>&quot;Transact.dat&quot; cannot be renamed to &quot;%1&quot;: %2</source>
-        <translation>&quot;Transact.dat&quot; нельзя переименовать в &quot;%1&quot;: %2</translation>
+        <translation>не удалось переименовать «Transact.dat» в «%1»: %2</translation>
     </message>
     <message>
         <source>a file of that name exists</source>
@@ -319,11 +319,23 @@ Exit codes:
     </message>
     <message>
         <source>Cannot create the folder &quot;%1&quot;</source>
-        <translation>Нельзя создать папку &quot;%1&quot;</translation>
+        <translation>Не удалось создать папку «%1»</translation>
     </message>
     <message>
         <source>cannot be removed</source>
-        <translation>нельзя удалить</translation>
+        <translation>не удалось удалить</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>«%1»</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; %3</source>
+        <translation>%3 «%2»: %1</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot;</source>
+        <translation>%1: «%2»</translation>
     </message>
 </context>
 <context>
@@ -354,22 +366,22 @@ Exit codes:
     </message>
     <message>
         <source>the working folder &quot;%1&quot; cannot be locked: &quot;%2&quot;: %3</source>
-        <translation>рабочую папку &quot;%1&quot; нельзя занять: &quot;%2&quot;: %3</translation>
+        <translation>не удалось занять рабочую папку «%1»: «%2»: %3</translation>
     </message>
     <message>
         <source>the working folder &quot;%1&quot; is in use by another run: %2. Start again when it has ended, or give another folder with --dir DIR</source>
-        <translation>рабочая папка &quot;%1&quot; занята другим запуском: %2. Запустите снова, когда он завершится, или укажите другую папку: --dir ПАПКА</translation>
+        <translation>рабочая папка «%1» занята другим запуском: %2. Запустите снова, когда он завершится, или укажите другую папку: --dir ПАПКА</translation>
     </message>
     <message>
         <source>the working folder &quot;%1&quot; is in use by another run on another computer: %2. The lock is the file &quot;%3&quot;: if %4 runs no tarvonix, remove that file and start again; or give another folder with --dir DIR</source>
-        <translation>рабочая папка &quot;%1&quot; занята другим запуском на другом компьютере: %2. Папку занимает файл &quot;%3&quot;: если на %4 программа tarvonix не работает, удалите этот файл и запустите снова; или укажите другую папку: --dir ПАПКА</translation>
+        <translation>рабочая папка «%1» занята другим запуском на другом компьютере: %2. Папку занимает файл «%3»: если на %4 программа tarvonix не работает, удалите этот файл и запустите снова; или укажите другую папку: --dir ПАПКА</translation>
     </message>
 </context>
 <context>
     <name>JobArguments</name>
     <message>
         <source>job argument %1 &quot;%2&quot;: %3</source>
-        <translation>аргумент заданий %1 &quot;%2&quot;: %3</translation>
+        <translation>%1-й аргумент («%2»): %3</translation>
     </message>
     <message>
         <source>not a job; the jobs are WRITE, READ and ERASE, in capitals</source>
@@ -377,31 +389,27 @@ Exit codes:
     </message>
     <message>
         <source>the kind is not a whole number</source>
-        <translation>вид не является целым числом</translation>
+        <translation>тип файла не является целым числом</translation>
     </message>
     <message>
         <source>the kind reads as -1, which is no kind</source>
-        <translation>вид читается как -1, а такого вида нет</translation>
+        <translation>тип файла читается как -1, а такого типа нет</translation>
     </message>
     <message>
         <source>WRITE takes the kind 1 (products), 5 (messages) or 101 (product additions)</source>
-        <translation>WRITE принимает вид 1 (товары), 5 (сообщения) или 101 (добавление товаров)</translation>
+        <translation>WRITE принимает тип файла 1 (товары), 5 (сообщения) или 101 (добавляемые товары)</translation>
     </message>
     <message>
         <source>%1 takes a scale file number from %2 to %3</source>
         <translation>%1 принимает номер файла весов от %2 до %3</translation>
     </message>
     <message>
-        <source>; expected </source>
-        <translation>; ожидается </translation>
-    </message>
-    <message>
         <source>the last job is incomplete: every job takes three arguments, JOB KIND ARGUMENT</source>
-        <translation>последнее задание неполное: каждое задание занимает три аргумента, ЗАДАНИЕ ВИД АРГУМЕНТ</translation>
+        <translation>последнее задание неполное: каждое задание занимает три аргумента, ЗАДАНИЕ ТИП АРГУМЕНТ</translation>
     </message>
     <message>
         <source>the file does not exist</source>
-        <translation>файла нет</translation>
+        <translation>файл не найден</translation>
     </message>
     <message>
         <source>not a regular file</source>
@@ -409,15 +417,7 @@ Exit codes:
     </message>
     <message>
         <source>the file cannot be read: </source>
-        <translation>файл нельзя прочитать: </translation>
-    </message>
-    <message>
-        <source>В файле &quot;%1&quot; строки разделены только знаком CR: сохраните его с CR LF или LF</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Файл &quot;%1&quot; нельзя прочитать</source>
-        <translation type="unfinished"></translation>
+        <translation>не удалось прочитать файл: </translation>
     </message>
     <message>
         <source>Файл &quot;%1&quot; не найден</source>
@@ -425,10 +425,27 @@ Exit codes:
     </message>
     <message>
         <source>the date as %1, optionally followed by the time as %2 (such as &quot;%3&quot;), or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as &quot;2010-03-05T14:30:15&quot;), or 0 for none</source>
-        <translation>дата в виде %1, за ней может идти время в виде %2 (например, «%3»), или в виде yyyy-MM-dd, за ней может идти T и время в виде HH:mm[:ss] (например, «2010-03-05T14:30:15»), или 0, если даты нет</translation>
+        <translation>%1 [%2] или ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTЧЧ:ММ[:СС] (например, «%3» или «2010-03-05T14:30:15»), или 0 без даты</translation>
     </message>
     <message>
-        <source>В файле &quot;%1&quot; столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <source>dMyHhms</source>
+        <extracomment>The letters of a date format for day, month, year, hour (24), hour (12), minute, second.</extracomment>
+        <translation>ДМГЧЧМС</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date and time; expected %2</source>
+        <translation>неверная дата; формат %2</translation>
+    </message>
+    <message>
+        <source>В файле «%1» строки разделены только знаком CR: сохраните его с CR LF или LF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>В файле «%1» столбцы разделены не знаком «;»: сохраните его с разделителем полей «;»</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл «%1»</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -495,31 +512,31 @@ Exit codes:
     <name>Outcome</name>
     <message>
         <source>absent</source>
-        <translation>отсутствует</translation>
+        <translation>отсутствуют в весах</translation>
     </message>
     <message>
         <source>skipped</source>
-        <translation>пропущен</translation>
+        <translation>пропущены</translation>
     </message>
     <message>
         <source>erased</source>
-        <translation>стёрт</translation>
+        <translation>стёрты</translation>
     </message>
     <message>
         <source>unanswered</source>
-        <translation>нет ответа</translation>
+        <translation>без ответа на стирание</translation>
     </message>
     <message>
         <source>kept</source>
-        <translation>оставлен</translation>
+        <translation>не стёрты</translation>
     </message>
     <message>
         <source>refused by the scale</source>
-        <translation>отклонён весами</translation>
+        <translation>отклонены весами</translation>
     </message>
     <message>
         <source>not attempted</source>
-        <translation>не запрашивался</translation>
+        <translation>не запрашивались</translation>
     </message>
     <message>
         <source>the link to the scale ended</source>
@@ -527,27 +544,19 @@ Exit codes:
     </message>
     <message>
         <source>received %1 bytes</source>
-        <translation>получен, байт: %1</translation>
+        <translation>получены, байт: %1</translation>
     </message>
     <message>
         <source>incomplete: %1 blocks, %2 bytes</source>
-        <translation>получен не полностью: блоков %1, байт %2</translation>
+        <translation>получены не полностью: блоков %1, байт %2</translation>
     </message>
     <message>
         <source>incomplete: %1 of %2 blocks, %3 bytes</source>
-        <translation>получен не полностью: блоков %1 из %2, байт %3</translation>
+        <translation>получены не полностью: блоков %1 из %2, байт %3</translation>
     </message>
     <message>
         <source>sent %1 bytes</source>
-        <translation>передан, байт: %1</translation>
-    </message>
-    <message>
-        <source>file %1 failed: %2</source>
-        <translation>файл %1 не передан: %2</translation>
-    </message>
-    <message>
-        <source>file %1 %2</source>
-        <translation>файл %1 %2</translation>
+        <translation>переданы, байт: %1</translation>
     </message>
     <message>
         <source>, %1 replies failed their CRC</source>
@@ -555,7 +564,7 @@ Exit codes:
     </message>
     <message>
         <source>, not saved: </source>
-        <translation>, не сохранён: </translation>
+        <translation>, не сохранены: </translation>
     </message>
     <message>
         <source>upload</source>
@@ -571,7 +580,7 @@ Exit codes:
     </message>
     <message>
         <source>not reached</source>
-        <translation>весы недоступны</translation>
+        <translation>нет связи с весами</translation>
     </message>
     <message>
         <source>done</source>
@@ -579,19 +588,19 @@ Exit codes:
     </message>
     <message>
         <source>not saved</source>
-        <translation>не сохранён</translation>
+        <translation>не сохранены</translation>
     </message>
     <message>
         <source>not verified</source>
-        <translation>не проверен</translation>
+        <translation>не проверены</translation>
     </message>
     <message>
         <source>not read completely</source>
-        <translation>прочитан не полностью</translation>
+        <translation>получены не полностью</translation>
     </message>
     <message>
         <source>its copy on disk was replaced or removed</source>
-        <translation>его копия на диске заменена или удалена</translation>
+        <translation>их копия на диске заменена или удалена</translation>
     </message>
     <message>
         <source>a broken reply</source>
@@ -599,11 +608,11 @@ Exit codes:
     </message>
     <message>
         <source>no reply within %1 ms</source>
-        <translation>нет ответа за %1 мс</translation>
+        <translation>весы не ответили за %1 мс</translation>
     </message>
     <message>
         <source>a reply that is no block %1</source>
-        <translation>ответ не является блоком %1</translation>
+        <translation>ответ — не блок %1</translation>
     </message>
     <message>
         <source>an &quot;F&quot; that is not about file %1</source>
@@ -631,7 +640,7 @@ Exit codes:
     </message>
     <message>
         <source>&quot;%1&quot; names no serial port COM1 to COM9</source>
-        <translation>&quot;%1&quot; не называет COM-порт от COM1 до COM9</translation>
+        <translation>«%1» — не COM-порт от COM1 до COM9</translation>
     </message>
     <message>
         <source>a block was answered with something other than its acknowledgement</source>
@@ -639,15 +648,15 @@ Exit codes:
     </message>
     <message>
         <source>no usable reply</source>
-        <translation>нет годного ответа</translation>
+        <translation>нет пригодного ответа</translation>
     </message>
     <message>
         <source>no reply in time</source>
-        <translation>нет ответа вовремя</translation>
+        <translation>весы не ответили вовремя</translation>
     </message>
     <message>
         <source>the connection could not be made or was closed</source>
-        <translation>соединение не установлено или закрыто</translation>
+        <translation>не удалось подключиться, или соединение закрыто</translation>
     </message>
     <message>
         <source>the serial port could not be opened</source>
@@ -659,7 +668,7 @@ Exit codes:
     </message>
     <message>
         <source>a reply for another block</source>
-        <translation>ответ для другого блока</translation>
+        <translation>ответ на другой блок</translation>
     </message>
     <message>
         <source>a block was not acknowledged</source>
@@ -667,15 +676,15 @@ Exit codes:
     </message>
     <message>
         <source>the scale ended the file early</source>
-        <translation>весы закончили файл раньше</translation>
+        <translation>весы закончили файл раньше времени</translation>
     </message>
     <message>
         <source>it could not be saved</source>
-        <translation>его не удалось сохранить</translation>
+        <translation>не удалось сохранить</translation>
     </message>
     <message>
         <source>its conversion failed</source>
-        <translation>его преобразование не удалось</translation>
+        <translation>не удалось преобразовать</translation>
     </message>
     <message>
         <source>the file cannot be sent as it is</source>
@@ -683,7 +692,7 @@ Exit codes:
     </message>
     <message>
         <source>no scale file has this number</source>
-        <translation>в весах нет файла с таким номером</translation>
+        <translation>файла весов с таким номером нет</translation>
     </message>
     <message>
         <source>the scale ended the file after block %1</source>
@@ -723,7 +732,7 @@ Exit codes:
     </message>
     <message>
         <source>check that the serial port exists, that the scale is connected to it and that no other program holds it</source>
-        <translation>проверьте, что последовательный порт есть, весы подключены к нему и порт не занят другой программой</translation>
+        <translation>проверьте, что COM-порт есть в системе, весы подключены к нему и порт не занят другой программой</translation>
     </message>
     <message>
         <source>the scale refused the file: check that the file suits this scale</source>
@@ -748,6 +757,85 @@ Exit codes:
     <message>
         <source>check the file number of the job</source>
         <translation>проверьте номер файла в задании</translation>
+    </message>
+    <message>
+        <source>products</source>
+        <translation>товары</translation>
+    </message>
+    <message>
+        <source>label formats</source>
+        <translation>форматы этикеток</translation>
+    </message>
+    <message>
+        <source>barcodes</source>
+        <translation>штрихкоды</translation>
+    </message>
+    <message>
+        <source>logos</source>
+        <translation>логотипы</translation>
+    </message>
+    <message>
+        <source>messages</source>
+        <translation>сообщения</translation>
+    </message>
+    <message>
+        <source>keyboard</source>
+        <translation>настройки клавиатуры</translation>
+    </message>
+    <message>
+        <source>totals</source>
+        <translation>итоги</translation>
+    </message>
+    <message>
+        <source>sales</source>
+        <translation>продажи</translation>
+    </message>
+    <message>
+        <source>date and time</source>
+        <translation>дата и время</translation>
+    </message>
+    <message>
+        <source>added products</source>
+        <translation>добавляемые товары</translation>
+    </message>
+    <message>
+        <source>%1 (file %2)</source>
+        <translation>%1 (файл %2)</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>данные (файл %1)</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 не переданы: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation>работа остановлена раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation>работа прервана ошибкой раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation>выбор весов не подтверждён</translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation>заданий нет</translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation>файл для преобразования не найден</translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
+        <translation>работа завершилась раньше, чем дошла очередь до этих весов</translation>
     </message>
 </context>
 <context>
@@ -817,19 +905,19 @@ Exit codes:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1: file %2: %3 replies failed their CRC</source>
-        <translation>%1: файл %2: ответов с неверной контрольной суммой: %3</translation>
-    </message>
-    <message>
         <source>Выберите весы и нажмите кнопку &quot;OK&quot;</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 replies failed their CRC</source>
+        <translation>%1: %2: ответов с неверной контрольной суммой: %3</translation>
     </message>
 </context>
 <context>
     <name>RunError</name>
     <message>
         <source>&apos;%1&apos; is not a valid date and time</source>
-        <translation>&apos;%1&apos; не является правильной датой и временем</translation>
+        <translation>«%1» — неверная дата и время</translation>
     </message>
     <message>
         <source>line ends are CR only; save the file with CR LF or LF</source>
@@ -837,7 +925,7 @@ Exit codes:
     </message>
     <message>
         <source>&apos;&apos;%1&apos;&apos; is not a valid date and time</source>
-        <translation>&apos;&apos;%1&apos;&apos; не является правильной датой и временем</translation>
+        <translation>«%1» — неверная дата и время</translation>
     </message>
     <message>
         <source>List index out of bounds (%1)</source>
@@ -845,7 +933,7 @@ Exit codes:
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation>&apos;%1&apos; не является правильным числом</translation>
+        <translation>«%1» — неверное число</translation>
     </message>
     <message>
         <source>Range check error</source>
@@ -882,6 +970,10 @@ Exit codes:
     <message>
         <source>the columns are separated by %1, not by &quot;;&quot;: save the file again with &quot;;&quot; as the field delimiter (LibreOffice: Save As, Text CSV, Field delimiter &quot;;&quot;; Excel: &quot;CSV (разделители - запятые)&quot;, which writes &quot;;&quot; where it is the list separator of the Windows regional settings, as in Russian ones)</source>
         <translation>столбцы разделены знаком %1, а не «;»: сохраните файл заново с разделителем полей «;» (LibreOffice: «Сохранить как», «Текст CSV», «Разделитель полей» «;»; Excel: «CSV (разделители - запятые)»: он пишет «;», где это разделитель элементов списка в региональных настройках Windows, как в русских)</translation>
+    </message>
+    <message>
+        <source>&quot;,&quot;</source>
+        <translation>«,»</translation>
     </message>
 </context>
 <context>
@@ -927,15 +1019,15 @@ Exit codes:
     </message>
     <message>
         <source>%1: cannot be set to %2 baud, 8N1: %3</source>
-        <translation>%1: нельзя установить %2 бод, 8N1: %3</translation>
+        <translation>%1: не удалось установить %2 бод, 8N1: %3</translation>
     </message>
     <message>
         <source>no connection within %1 ms</source>
-        <translation>нет соединения за %1 мс</translation>
+        <translation>не удалось подключиться за %1 мс</translation>
     </message>
     <message>
         <source>the connection was refused</source>
-        <translation>в соединении отказано</translation>
+        <translation>весы отклонили подключение</translation>
     </message>
     <message>
         <source>no such host</source>
@@ -946,18 +1038,18 @@ Exit codes:
     <name>Settings</name>
     <message>
         <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not a whole number from %4 to %5</source>
-        <translation>[Global] %1=&quot;%2&quot; в &quot;%3&quot;: не целое число от %4 до %5</translation>
+        <translation>[Global] %1=«%2» в «%3»: не целое число от %4 до %5</translation>
     </message>
     <message>
         <source>[Global] %1=&quot;%2&quot; in &quot;%3&quot; is not one of %4</source>
-        <translation>[Global] %1=&quot;%2&quot; в &quot;%3&quot;: не одно из значений %4</translation>
+        <translation>[Global] %1=«%2» в «%3»: не одно из значений %4</translation>
     </message>
 </context>
 <context>
     <name>Start</name>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written; choose another with --dir DIR</source>
-        <translation>в рабочую папку &quot;%1&quot; нельзя записывать; укажите другую: --dir ПАПКА</translation>
+        <translation>в рабочую папку «%1» нельзя записывать; укажите другую: --dir ПАПКА</translation>
     </message>
     <message>
         <source>В рабочую папку «%1» нельзя записывать.
@@ -966,7 +1058,7 @@ Exit codes:
     </message>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written by the user %2; an administrator can add the user to the group %3 (adduser %2 %3; it takes effect at the next login), or choose another folder with --dir DIR</source>
-        <translation>пользователь %2 не может записывать в рабочую папку &quot;%1&quot;; администратор может добавить его в группу %3 (adduser %2 %3; это подействует после нового входа в систему), или укажите другую папку: --dir ПАПКА</translation>
+        <translation>пользователь %2 не может записывать в рабочую папку «%1»; администратор может добавить его в группу %3 (adduser %2 %3; это подействует после нового входа в систему), или укажите другую папку: --dir ПАПКА</translation>
     </message>
     <message>
         <source>Пользователь %2 не может записывать в рабочую папку «%1».
@@ -992,23 +1084,23 @@ Exit codes:
     </message>
     <message>
         <source>its folder &quot;%1&quot; does not exist</source>
-        <translation>его папки &quot;%1&quot; нет</translation>
+        <translation>его папка «%1» не найдена</translation>
     </message>
     <message>
         <source>its folder &quot;%1&quot; cannot be written</source>
-        <translation>в его папку &quot;%1&quot; нельзя записывать</translation>
+        <translation>в его папку «%1» нельзя записывать</translation>
     </message>
     <message>
         <source>the result file &quot;%1&quot; cannot be written: %2</source>
-        <translation>файл результата &quot;%1&quot; нельзя записать: %2</translation>
+        <translation>не удалось записать файл результата «%1»: %2</translation>
     </message>
     <message>
         <source>the result file cannot be written: %1</source>
-        <translation>файл результата нельзя записать: %1</translation>
+        <translation>не удалось записать файл результата: %1</translation>
     </message>
     <message>
         <source>the working folder &quot;%1&quot; cannot be written</source>
-        <translation>в рабочую папку &quot;%1&quot; нельзя записывать</translation>
+        <translation>в рабочую папку «%1» нельзя записывать</translation>
     </message>
     <message>
         <source>the installation&apos;s setting &quot;%1&quot; cannot be used: %2; name a working folder with --dir DIR</source>
@@ -1029,6 +1121,10 @@ Exit codes:
     <message>
         <source>it names no folder</source>
         <translation>в ней не указана папка</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: %2</source>
+        <translation>«%1»: %2</translation>
     </message>
 </context>
 <context>

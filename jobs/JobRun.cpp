@@ -186,6 +186,31 @@ Wording LinkEndedReason() {
     return Translated("Outcome", "the link to the scale ended");
 }
 
+Wording FileTitle(int kind) {
+    // The shop's words on the screen, with the number the command line and the logs use; the
+    // logs keep the number alone. Kinds 9 and 11 hand out what 1 and 8 do.
+    static const QHash<int, const char*> names{
+        {1, QT_TRANSLATE_NOOP("Outcome", "products")},
+        {2, QT_TRANSLATE_NOOP("Outcome", "label formats")},
+        {3, QT_TRANSLATE_NOOP("Outcome", "barcodes")},
+        {4, QT_TRANSLATE_NOOP("Outcome", "logos")},
+        {5, QT_TRANSLATE_NOOP("Outcome", "messages")},
+        {6, QT_TRANSLATE_NOOP("Outcome", "keyboard")},
+        {7, QT_TRANSLATE_NOOP("Outcome", "totals")},
+        {8, QT_TRANSLATE_NOOP("Outcome", "sales")},
+        {9, QT_TRANSLATE_NOOP("Outcome", "products")},
+        {10, QT_TRANSLATE_NOOP("Outcome", "date and time")},
+        {11, QT_TRANSLATE_NOOP("Outcome", "sales")},
+        {101, QT_TRANSLATE_NOOP("Outcome", "added products")},
+    };
+    const QString logged = QStringLiteral("file %1").arg(kind);
+    const char* name = names.value(kind);
+    const Wording shown =
+        name ? Translated("Outcome", "%1 (file %2)").arg(Translated("Outcome", name)).arg(kind)
+             : Translated("Outcome", "file %1").arg(kind);
+    return Wording(logged, shown.Shown());
+}
+
 Wording FileOutcome::Words() const {
     Wording state;
     switch (status) {
@@ -207,7 +232,7 @@ Wording FileOutcome::Words() const {
             state = Translated("Outcome", "sent %1 bytes").arg(bytes);
             break;
         case Status::Failed:
-            return Translated("Outcome", "file %1 failed: %2").arg(kind).arg(error);
+            return Translated("Outcome", "%1 failed: %2").arg(FileTitle(kind)).arg(error);
         case Status::Absent:
         case Status::Skipped:
         case Status::Erased:
@@ -221,7 +246,7 @@ Wording FileOutcome::Words() const {
                 StatusWord(status) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
             break;
     }
-    Wording text = Translated("Outcome", "file %1 %2").arg(kind).arg(state);
+    Wording text = Wording(QStringLiteral("%1 %2")).arg(FileTitle(kind)).arg(state);
     if (unsoundReplies > 0)
         text += Translated("Outcome", ", %1 replies failed their CRC").arg(unsoundReplies);
     if (!error.isEmpty())
@@ -246,8 +271,10 @@ Wording ScaleOutcome::Words() const {
                (error.isEmpty() ? Wording() : QStringLiteral(": ") + error);
     if (files.isEmpty())
         return line + Translated("Outcome", "done");
+    // The log keeps its commas; on the screen the files' own commas would run into them.
+    const Wording between(QStringLiteral(", "), QStringLiteral("; "));
     for (qsizetype i = 0; i < files.size(); ++i)
-        line += (i > 0 ? QStringLiteral(", ") : QString()) + files[i].Words();
+        line += (i > 0 ? between : Wording()) + files[i].Words();
     return line;
 }
 

@@ -96,12 +96,16 @@ struct FileOutcome {
     }
     // An item of a scale whose link had ended before its turn: nothing was asked of the scale.
     static FileOutcome LinkEnded(int kind);
-    // "file 8 received 3050 bytes", "file 8 incomplete: 2 of 3 blocks", "file 8 kept: not
-    // verified", with the error that kept it from being saved. The logs take it in the words of
-    // the sources, the user in the locale's language.
+    // "sales (file 8) received 3050 bytes", "sales (file 8) incomplete: 2 of 3 blocks", "sales
+    // (file 8) kept: not verified", with the error that kept it from being saved. The logs take
+    // it in the words of the sources with the number alone ("file 8 received 3050 bytes"), the
+    // user in the locale's language.
     QString Text(Wording::Form form = Wording::Form::Shown) const { return Words().In(form); }
     Wording Words() const;
 };
+
+// A kind in the shop's words: "sales (file 8)" on the screen, "file 8" in the logs.
+Wording FileTitle(int kind);
 
 // Why an item was not attempted: the link ended before its turn.
 Wording LinkEndedReason();

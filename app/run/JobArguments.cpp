@@ -22,6 +22,20 @@ QString Fault(qsizetype index, const QByteArray& argument, const QString& why) {
         .arg(System::ArgumentText(argument), why);
 }
 
+// A date or time format as people read it: "dd.MM.yyyy" is "ДД.ММ.ГГГГ" in Russian.
+QString ReadableFormat(QString format) {
+    static const QString letters = QStringLiteral("dMyHhms");
+    //: The letters of a date format for day, month, year, hour (24), hour (12), minute, second.
+    const QString shown = QCoreApplication::translate("JobArguments", "dMyHhms");
+    if (shown.size() != letters.size())
+        return format;
+    for (QChar& c : format) {
+        if (const qsizetype at = letters.indexOf(c); at >= 0)
+            c = shown[at];
+    }
+    return format;
+}
+
 // The forms a READ 8 date takes: as the user's regional settings write it, with an example, and
 // ISO 8601, which is read the same in every locale.
 QString ExpectedDate(const RegionalSettings& settings) {
@@ -33,7 +47,7 @@ QString ExpectedDate(const RegionalSettings& settings) {
                "the date as %1, optionally followed by the time as %2 (such as \"%3\"), "
                "or as yyyy-MM-dd, optionally followed by T and the time as HH:mm[:ss] (such as "
                "\"2010-03-05T14:30:15\"), or 0 for none")
-        .arg(settings.shortDateFormat, settings.longTimeFormat,
+        .arg(ReadableFormat(settings.shortDateFormat), ReadableFormat(settings.longTimeFormat),
              QString::fromLocal8Bit(example.data(), qsizetype(example.size())));
 }
 
@@ -113,13 +127,15 @@ QString Plan(const QList<QByteArray>& arguments,
             if (kind == TransactionsFile) {
                 // Only the last date is sent, but a wrong one anywhere says the caller is confused.
                 const auto date = TransactionDateFromText(third, settings);
+                // The argument is named before: a translation may leave it out here, so no
+                // arg(), which would warn of it.
                 if (!date)
                     return Fault(
                         t + 2, third,
-                        QCoreApplication::translate("RunError", "'%1' is not a valid date and time")
-                                .arg(System::ArgumentText(third)) +
-                            QCoreApplication::translate("JobArguments", "; expected ") +
-                            ExpectedDate(settings));
+                        QCoreApplication::translate(
+                            "JobArguments", "'%1' is not a valid date and time; expected %2")
+                            .replace(QLatin1String("%2"), ExpectedDate(settings))
+                            .replace(QLatin1String("%1"), System::ArgumentText(third)));
                 plan.transactionDate = *date;
             }
             plan.readKinds << kind;
@@ -164,19 +180,18 @@ QString WriteFilesError(const JobArgumentsPlan& planned, QString* windowText, QS
         if (windowText) {
             *windowText =
                 why == QCoreApplication::translate("RunError", CrOnlyLineEnds)
-                    ? QCoreApplication::translate(
-                          "JobArguments",
-                          "В файле \"%1\" строки разделены только знаком CR: "
-                          "сохраните его с CR LF или LF")
+                    ? QCoreApplication::translate("JobArguments",
+                                                  "В файле «%1» строки разделены только знаком CR: "
+                                                  "сохраните его с CR LF или LF")
                           .arg(import.path)
                 : wrongSeparator
                     ? QCoreApplication::translate(
                           "JobArguments",
-                          "В файле \"%1\" столбцы разделены не знаком «;»: сохраните его с "
+                          "В файле «%1» столбцы разделены не знаком «;»: сохраните его с "
                           "разделителем полей «;»")
                           .arg(import.path)
                 : info.exists()
-                    ? QCoreApplication::translate("JobArguments", "Файл \"%1\" нельзя прочитать")
+                    ? QCoreApplication::translate("JobArguments", "Не удалось прочитать файл «%1»")
                           .arg(import.path)
                     : QCoreApplication::translate("JobArguments", "Файл \"%1\" не найден")
                           .arg(import.path);

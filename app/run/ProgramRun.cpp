@@ -361,11 +361,10 @@ void ProgramRun::RunJobs() {
             for (const FileOutcome& file : outcome.files) {
                 if (file.unsoundReplies == 0)
                     continue;
-                const Wording warning =
-                    Translated("Run", "%1: file %2: %3 replies failed their CRC")
-                        .arg(outcome.item)
-                        .arg(file.kind)
-                        .arg(file.unsoundReplies);
+                const Wording warning = Translated("Run", "%1: %2: %3 replies failed their CRC")
+                                            .arg(outcome.item)
+                                            .arg(FileTitle(file.kind))
+                                            .arg(file.unsoundReplies);
                 std::fprintf(stderr, "tarvonix: %s\n", warning.Shown().toUtf8().constData());
                 WriteLog(QStringLiteral("   ") + warning.Logged());
             }

@@ -248,25 +248,31 @@ QJsonObject Job(const SavedNames& savedNames, const ScaleOutcome& outcome) {
 // Why a ticked scale got no outcome at all, as a code and in words; null for one that got one.
 QJsonValue NotServed(ProgramRun::Unserved why) {
     using Unserved = ProgramRun::Unserved;
+    // The code is fixed; the words are in the run's language, as every free text of the file.
     const auto entry = [](const char* code, const char* reason) {
-        return QJsonObject{{QStringLiteral("reasonCode"), QLatin1String(code)},
-                           {QStringLiteral("reason"), QLatin1String(reason)}};
+        return QJsonObject{
+            {QStringLiteral("reasonCode"), QLatin1String(code)},
+            {QStringLiteral("reason"), QCoreApplication::translate("Report", reason)}};
     };
     switch (why) {
         case Unserved::Stopped:
-            return entry("stopped", "the run was stopped before its turn");
+            return entry("stopped",
+                         QT_TRANSLATE_NOOP("Report", "the run was stopped before its turn"));
         case Unserved::Error:
-            return entry("error", "an error ended the run before its turn");
+            return entry("error",
+                         QT_TRANSLATE_NOOP("Report", "an error ended the run before its turn"));
         case Unserved::NotChosen:
-            return entry("not-chosen", "the choice of scales was not confirmed");
+            return entry("not-chosen",
+                         QT_TRANSLATE_NOOP("Report", "the choice of scales was not confirmed"));
         case Unserved::NoJobs:
-            return entry("no-jobs", "the run was asked no job");
+            return entry("no-jobs", QT_TRANSLATE_NOOP("Report", "the run was asked no job"));
         case Unserved::WriteFileMissing:
-            return entry("write-file-missing", "a file to convert was not found");
+            return entry("write-file-missing",
+                         QT_TRANSLATE_NOOP("Report", "a file to convert was not found"));
         case Unserved::None:
             break;
     }
-    return entry("other", "the run ended before its turn");
+    return entry("other", QT_TRANSLATE_NOOP("Report", "the run ended before its turn"));
 }
 
 QJsonArray Scales(const ProgramRun& run) {
@@ -438,7 +444,7 @@ bool WriteReport(const QString& path, const QByteArray& json, QString& why) {
         }
         // Looked at again: what the check before the search saw may have been replaced since.
         if (const QString refusal = ReportTargetRefusal(path); !refusal.isEmpty()) {
-            why = QStringLiteral("\"%1\": %2").arg(path, refusal);
+            why = QCoreApplication::translate("Start", "\"%1\": %2").arg(path, refusal);
             return false;
         }
         if (System::KindOf(path) == System::EntryKind::Stream) {

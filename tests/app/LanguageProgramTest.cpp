@@ -167,9 +167,31 @@ QMap<QString, QByteArray> WrittenFiles(const ProgramFolder& folder) {
     return files;
 }
 
+// The texts in our own words of a result file (outcome lines, reasons, advice), by where they
+// stand in it.
+void OwnWords(const QJsonValue& value, const QString& where, QMap<QString, QString>& texts) {
+    static const QStringList own = {QStringLiteral("text"), QStringLiteral("reason"),
+                                    QStringLiteral("advice")};
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            OwnWords(array[i], where + QLatin1Char('/') + QString::number(i), texts);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto field = object.begin(); field != object.end(); ++field) {
+        const QString at = where + QLatin1Char('/') + field.key();
+        if (own.contains(field.key()) && field.value().isString())
+            texts.insert(at, field.value().toString());
+        else
+            OwnWords(field.value(), at, texts);
+    }
+}
+
 struct Outcome {
     QMap<QString, QByteArray> files;
     QList<QJsonValue> reports;
+    QList<QJsonValue> raw;  // the same, unmasked
 };
 
 // One of each: jobs on a scale that answers and one that is not there, with the outcomes logged;
@@ -197,31 +219,49 @@ Outcome RunEverything(const Locale& locale, int network) {
     ExpectOneLanguage(locale, QStringLiteral("jobs"), jobs.text);
     outcome.files = WrittenFiles(folder);
     outcome.reports << FixedWords(jobs.report);
+    outcome.raw << jobs.report;
 
     ProgramFolder other;
     other.Write(QStringLiteral("Scales.txt"), answering.toLatin1() + "\r\n");
+    // More scales than Autoload and no terminal to ask: the ticked one is not served.
+    ProgramFolder unchosen;
+    unchosen.Write(QStringLiteral("Scales.txt"),
+                   answering.toLatin1() + "\r\n" + absent.toLatin1() + "\r\n");
     const struct {
         const char* what;
+        const ProgramFolder& folder;
         QStringList arguments;
         QStringList options;
         int exitCode;
     } cases[] = {
         {"invalid kind",
+         other,
          {QStringLiteral("READ"), QStringLiteral("x"), QStringLiteral("0")},
          {QStringLiteral("--console")},
          2},
         {"missing file",
+         other,
          {QStringLiteral("WRITE"), QStringLiteral("1"), QStringLiteral("no.csv")},
          {QStringLiteral("--console")},
          2},
-        {"unknown option", {}, {QStringLiteral("--console"), QStringLiteral("--unknown")}, 2},
-        {"help", {}, {QStringLiteral("--help")}, 0},
+        {"unknown option",
+         other,
+         {},
+         {QStringLiteral("--console"), QStringLiteral("--unknown")},
+         2},
+        {"help", other, {}, {QStringLiteral("--help")}, 0},
+        {"not chosen",
+         unchosen,
+         {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")},
+         {QStringLiteral("--console")},
+         3},
     };
     for (const auto& c : cases) {
-        const Spoken said = Run(other, locale, c.arguments, c.options);
+        const Spoken said = Run(c.folder, locale, c.arguments, c.options);
         EXPECT_EQ(said.exitCode, c.exitCode) << c.what << ": " << said.text.toStdString();
         ExpectOneLanguage(locale, QLatin1String(c.what), said.text);
         outcome.reports << FixedWords(said.report);
+        outcome.raw << said.report;
         // The help fits a terminal of 80 columns in every language.
         if (c.options.contains(QStringLiteral("--help"))) {
             for (const QString& line : said.text.split(QLatin1Char('\n')))
@@ -263,4 +303,20 @@ TEST(Languages, FilesAreTheSameInEveryLanguage) {
     EXPECT_TRUE(
         QString::fromLatin1(russian.files.value(QStringLiteral("Tv.log"))).contains(outcomeLine));
     EXPECT_EQ(russian.reports, english.reports);
+    // Beside the same codes, each text in our own words is the run's language's: not one of them
+    // is left as the other run wrote it. The not-served scale's reason is among them.
+    ASSERT_EQ(russian.raw.size(), english.raw.size());
+    QMap<QString, QString> ours;
+    QMap<QString, QString> theirs;
+    for (qsizetype i = 0; i < english.raw.size(); ++i) {
+        OwnWords(russian.raw[i], QString::number(i), ours);
+        OwnWords(english.raw[i], QString::number(i), theirs);
+    }
+    EXPECT_EQ(ours.keys(), theirs.keys());
+    EXPECT_FALSE(theirs.keys().filter(QStringLiteral("/notServed/reason")).isEmpty());
+    for (auto text = theirs.cbegin(); text != theirs.cend(); ++text) {
+        if (!text.value().isEmpty()) {
+            EXPECT_NE(ours.value(text.key()), text.value()) << text.key().toStdString();
+        }
+    }
 }

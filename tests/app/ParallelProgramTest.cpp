@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <memory>
 
 #include "ProgramSupport.h"
@@ -178,5 +179,10 @@ TEST(Parallel, AConversionErrorNamesTheFinalPath) {
                              .value(QStringLiteral("text"))
                              .toString();
     EXPECT_FALSE(text.contains(QStringLiteral(".tarvonix-part"))) << text.toStdString();
-    EXPECT_TRUE(folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("   ") + text));
+    // The log keeps the outcome in its own words, without the scale's folder either.
+    const QStringList logged =
+        folder.LogLines(QStringLiteral("Tv.log"))
+            .filter(QRegularExpression(QStringLiteral("^   127\\.0\\.7\\.4 \\(KAV\\): ")));
+    ASSERT_EQ(logged.size(), 1) << folder.Read(QStringLiteral("Tv.log")).toStdString();
+    EXPECT_FALSE(logged[0].contains(QStringLiteral(".tarvonix-part"))) << logged[0].toStdString();
 }

@@ -127,7 +127,7 @@ TEST(Report, OneGoodOneSilentOneUnreachableScale) {
     EXPECT_FALSE(Text(cut, "reason").isEmpty());
     const QJsonObject kept = FirstFile(JobOf(second, "erase"));
     EXPECT_EQ(Text(kept, "outcome"), QStringLiteral("kept"));
-    EXPECT_EQ(Text(kept, "reason"), QStringLiteral("not read completely"));
+    EXPECT_FALSE(Text(kept, "reason").isEmpty());
     EXPECT_EQ(Text(kept, "reasonCode"), QStringLiteral("incomplete-read"));
     // What the silent scale sent is saved too, under names no import of the whole sales files
     // takes; every file the run saved is listed once, and is there.

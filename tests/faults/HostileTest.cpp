@@ -37,6 +37,7 @@
 
 #include <signal.h>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QThread>
 #include <functional>
 
@@ -90,6 +91,25 @@ struct Row {
         check;
 };
 
+// The outcome of the first file of the run's first job, as its result file gives it.
+QString FirstOutcome(const ProgramFolder& folder) {
+    return CheckedReport(folder.File(QStringLiteral("report.json")))
+        .value(QStringLiteral("scales"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("jobs"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("files"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("outcome"))
+        .toString();
+}
+
 void ListOneScale(ProgramFolder& folder, Scale& scale) {
     folder.Write(QStringLiteral("Scales.txt"), scale.Address().toLatin1() + "\r\n");
 }
@@ -122,10 +142,9 @@ const Row Rows[] = {
          WriteFile(scale.File(QStringLiteral("Logo.dat")), QByteArray(3000, 'l'));
      },
      {},
-     [](const ProgramFolder& folder, Scale&, const TerminalRun& run, const QByteArray&) {
+     [](const ProgramFolder& folder, Scale&, const TerminalRun&, const QByteArray&) {
          EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), QByteArray(3000, 'l'));
-         EXPECT_TRUE(run.Output().contains(QStringLiteral(": download file 4 received 3000 bytes")))
-             << run.Output().toStdString();
+         EXPECT_EQ(FirstOutcome(folder), QStringLiteral("received"));
      }},
     {"PiecesPastTheBound",
      "--split --split-gap 2500 --sales 100",
@@ -148,8 +167,7 @@ const Row Rows[] = {
         const TerminalRun& run,
         const QByteArray& sales) {
          SalesKept(folder, scale, run, sales);
-         EXPECT_TRUE(run.Output().contains(QStringLiteral(": download file 8 incomplete: ")))
-             << run.Output().toStdString();
+         EXPECT_EQ(FirstOutcome(folder), QStringLiteral("incomplete"));
      }},
     {"HugeLine",
      "",
@@ -249,7 +267,10 @@ TEST_P(Hostile, EndsInTimeWithinItsMemory) {
     ProgramFolder folder;
     folder.WriteSettings("[Global]\r\nAutoload=1");
     row.prepare(folder, scale);
-    QStringList arguments = Words(row.arguments);
+    // The result file goes into the working folder, which the run cleans of working files only.
+    QStringList arguments =
+        QStringList{QStringLiteral("--report"), folder.File(QStringLiteral("report.json"))} +
+        Words(row.arguments);
     arguments.replaceInStrings(QStringLiteral("FOLDER"), folder.Path());
 
     QElapsedTimer timer;

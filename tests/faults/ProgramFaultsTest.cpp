@@ -26,7 +26,6 @@
 
 #include <signal.h>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QThread>
 #include <thread>
 
@@ -70,13 +69,37 @@ QJsonObject ReportedJob(const QJsonObject& report, int index, const char* job) {
     return {};
 }
 
-// The reason codes the result file gives the files of that job, "" for none.
-QStringList ReasonCodes(const QJsonObject& report, int index, const char* job) {
-    QStringList codes;
+// The values of `key` the result file gives the files of that job, "" for none.
+QStringList FileValues(const QJsonObject& report, int index, const char* job, const char* key) {
+    QStringList values;
     for (const QJsonValue& file :
          ReportedJob(report, index, job).value(QStringLiteral("files")).toArray())
-        codes << file.toObject().value(QStringLiteral("reasonCode")).toString();
-    return codes;
+        values << file.toObject().value(QLatin1String(key)).toString();
+    return values;
+}
+
+QStringList ReasonCodes(const QJsonObject& report, int index, const char* job) {
+    return FileValues(report, index, job, "reasonCode");
+}
+
+QStringList Outcomes(const QJsonObject& report, int index, const char* job) {
+    return FileValues(report, index, job, "outcome");
+}
+
+// The first file of that job in the result file.
+QJsonObject FirstFile(const QJsonObject& report, int index, const char* job) {
+    return ReportedJob(report, index, job)
+        .value(QStringLiteral("files"))
+        .toArray()
+        .at(0)
+        .toObject();
+}
+
+// Whether the console printed the job's line as the result file words it.
+bool Printed(const ProgramResult& result, int index, const char* job) {
+    const QString text =
+        ReportedJob(result.report, index, job).value(QStringLiteral("text")).toString();
+    return !text.isEmpty() && Said(result).contains(text);
 }
 
 }  // namespace
@@ -144,8 +167,9 @@ TEST(ProgramFaults, RefusedConnection) {
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
-    EXPECT_TRUE(Said(result).contains(Item(refusing) + QStringLiteral(": download not reached")))
-        << result.output.toStdString();
+    EXPECT_FALSE(
+        ReportedJob(result.report, 0, "download").value(QStringLiteral("reached")).toBool(true));
+    EXPECT_TRUE(Printed(result, 0, "download")) << Said(result).toStdString();
     EXPECT_EQ(ReportedJob(result.report, 0, "download").value(QStringLiteral("reasonCode")),
               QStringLiteral("connection"));
     EXPECT_TRUE(
@@ -176,14 +200,15 @@ TEST(ProgramFaults, DroppedConnection) {
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Products.dat"))));
     EXPECT_FALSE(QFile::exists(sound.File(QStringLiteral("Transact.dat"))));
     // The closed connection is noticed at the reply to kind 1 or before it; kind 8 is never sent.
-    EXPECT_TRUE(Said(result).contains(
-        QRegularExpression(QRegularExpression::escape(Item(dropping)) +
-                           QStringLiteral(": erase file 1 (unanswered|not attempted: the link to "
-                                          "the scale ended), file 8 not attempted: the link to "
-                                          "the scale ended\n"))))
-        << result.output.toStdString();
-    EXPECT_TRUE(Said(result).contains(Item(sound) +
-                                      QStringLiteral(": erase file 1 erased, file 8 erased")));
+    const QStringList dropped = Outcomes(result.report, 0, "erase");
+    ASSERT_EQ(dropped.size(), 2);
+    EXPECT_TRUE(dropped[0] == QStringLiteral("unanswered") ||
+                dropped[0] == QStringLiteral("not attempted"))
+        << dropped[0].toStdString();
+    EXPECT_EQ(dropped[1], QStringLiteral("not attempted"));
+    EXPECT_EQ(Outcomes(result.report, 1, "erase"),
+              QStringList({QStringLiteral("erased"), QStringLiteral("erased")}));
+    EXPECT_TRUE(Printed(result, 0, "erase")) << Said(result).toStdString();
     const QStringList codes = ReasonCodes(result.report, 0, "erase");
     ASSERT_EQ(codes.size(), 2);
     EXPECT_TRUE(codes[0] == QStringLiteral("connection") ||
@@ -208,12 +233,14 @@ TEST(ProgramFaults, SalesCutShort) {
                             QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
-    EXPECT_TRUE(Said(result).contains(
-        Item(silent) + QStringLiteral(": download file 8 incomplete: 2 of 5 blocks, 2048 bytes")))
-        << result.output.toStdString();
-    EXPECT_TRUE(Said(result).contains(Item(silent) +
-                                      QStringLiteral(": erase file 8 kept: not read completely")));
-    EXPECT_TRUE(Said(result).contains(Item(sound) + QStringLiteral(": erase file 8 erased")));
+    const QJsonObject cut = FirstFile(result.report, 0, "download");
+    EXPECT_EQ(cut.value(QStringLiteral("outcome")).toString(), QStringLiteral("incomplete"));
+    EXPECT_EQ(cut.value(QStringLiteral("blocks")).toInt(), 2);
+    EXPECT_EQ(cut.value(QStringLiteral("blockCount")).toInt(), 5);
+    EXPECT_EQ(cut.value(QStringLiteral("bytes")).toInt(), 2048);
+    EXPECT_EQ(Outcomes(result.report, 0, "erase"), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(Outcomes(result.report, 1, "erase"), QStringList{QStringLiteral("erased")});
+    EXPECT_TRUE(Printed(result, 0, "download")) << Said(result).toStdString();
     // The scale keeps every sale, and no erase command reached it.
     EXPECT_EQ(ReadFile(silent.File(QStringLiteral("Transact.dat"))), sales);
     for (const QString& request : silent.Requests())
@@ -261,9 +288,7 @@ TEST(ProgramFaults, ScaleKilled) {
     killer.join();
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
-    EXPECT_TRUE(
-        Said(result).contains(Item(dying) + QStringLiteral(": download file 8 incomplete: ")))
-        << result.output.toStdString();
+    EXPECT_EQ(Outcomes(result.report, 0, "download"), QStringList{QStringLiteral("incomplete")});
     EXPECT_EQ(ReadFile(dying.File(QStringLiteral("Transact.dat"))), sales);
     const QString name = QStringLiteral("Incomplete-Transact") + dying.Address();
     const QByteArray received = folder.Read(name + QStringLiteral(".dat"));
@@ -296,13 +321,13 @@ TEST(ProgramFaults, RepliesWithAWrongCrc) {
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_EQ(folder.Read(QStringLiteral("Logo.dat")), logo);
     EXPECT_EQ(ReadFile(scale.File(QStringLiteral("Logo.dat"))), logo);
-    const QString warning = Item(scale) + QStringLiteral(": file 4: 2 replies failed their CRC");
-    EXPECT_TRUE(result.errors.contains(warning)) << result.errors.toStdString();
+    // Told at once on standard error and in the log, which keeps its own words.
     EXPECT_TRUE(
-        folder.LogLines(QStringLiteral("Tv.log")).contains(QStringLiteral("   ") + warning));
-    EXPECT_TRUE(
-        Said(result).contains(Item(scale) + QStringLiteral(": erase file 4 kept: not verified")))
-        << result.output.toStdString();
+        result.errors.contains(QStringLiteral("tarvonix: ") + Item(scale) + QStringLiteral(": ")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(folder.LogLines(QStringLiteral("Tv.log"))
+                    .contains(QStringLiteral("   ") + Item(scale) +
+                              QStringLiteral(": file 4: 2 replies failed their CRC")));
     const QJsonArray jobs = result.report.value(QStringLiteral("scales"))
                                 .toArray()[0]
                                 .toObject()
@@ -352,7 +377,6 @@ TEST(ProgramFaults, ProductsCutInsideARecord) {
     EXPECT_EQ(folder.Read(part + QStringLiteral(".dat")), products.left(2048));
     EXPECT_EQ(folder.Read(part + QStringLiteral(".csv")).count("\r\n"), 1 + 2048 / 53);
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Products.csv"))));
-    EXPECT_TRUE(Said(result).contains(Item(scale) + QStringLiteral(": erase file 8 erased")))
-        << result.output.toStdString();
+    EXPECT_EQ(Outcomes(result.report, 0, "erase"), QStringList{QStringLiteral("erased")});
     EXPECT_FALSE(QFile::exists(scale.File(QStringLiteral("Transact.dat"))));
 }
