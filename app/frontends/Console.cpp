@@ -160,9 +160,10 @@ public:
         if (quiet_)
             return;
         bar_.Clear();
-        if (finished)
+        // A shortfall is told once, with its advice, in the list on standard error at the end.
+        if (finished && !finished->Shortfall())
             PrintLine(output_, finished->Text());
-        else if (done == 0)
+        else if (!finished && done == 0)
             PrintLine(output_, QStringLiteral("%1: %2").arg(state).arg(total));
     }
     void WaitUntil(const std::function<bool()>& done) override {
