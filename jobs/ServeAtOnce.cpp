@@ -222,8 +222,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             const Slot& slot = slots[index];
             run.view.ShowScalesServed(state, shown, total, slot.served ? &slot.outcome : nullptr);
         }
-        // A scale counts as under way until its `done` is seen, so the two never add up to more
-        // than there are.
+        // Never more under way than scales not yet told of, in whatever order the counts are
+        // seen.
         const int nowRunning = std::min(running.load(std::memory_order_relaxed), total - shown);
         if (shown != doneShown || nowRunning != runningShown) {
             doneShown = shown;
