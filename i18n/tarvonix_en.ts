@@ -743,6 +743,37 @@ Exit codes:
     </message>
 </context>
 <context>
+    <name>Progress</name>
+    <message>
+        <source>%1 B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.%2 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scales: %1 of %2 done, %3 under way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scale %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Run</name>
     <message>
         <source>Возможные причины:</source>

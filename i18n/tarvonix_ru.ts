@@ -839,6 +839,37 @@ READ 8 завершают работу до того, как что-либо з�
     </message>
 </context>
 <context>
+    <name>Progress</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 Б</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 КБ</translation>
+    </message>
+    <message>
+        <source>%1.%2 MB</source>
+        <translation>%1,%2 МБ</translation>
+    </message>
+    <message>
+        <source>scales: %1 of %2 done, %3 under way</source>
+        <translation>весы: %1 из %2 готовы, %3 в работе</translation>
+    </message>
+    <message>
+        <source>scale %1 of %2</source>
+        <translation>весы %1 из %2</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>файл %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 из %2</translation>
+    </message>
+</context>
+<context>
     <name>Run</name>
     <message>
         <source>Возможные причины:</source>

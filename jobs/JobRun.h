@@ -10,6 +10,7 @@
 #include "data/RegionalSettings.h"
 #include "data/RunError.h"
 #include "jobs/JobView.h"
+#include "jobs/ProgressReport.h"
 #include "link/TcpLink.h"
 
 namespace tarvonix {
@@ -179,11 +180,16 @@ struct JobPlan {
 // command line asks of them, and what came of it.
 struct JobRun {
     JobRun(QString folder, RegionalSettings regional, JobView& jobView)
-        : workingFolder(std::move(folder)), settings(std::move(regional)), view(jobView) {}
+        : workingFolder(std::move(folder)),
+          settings(std::move(regional)),
+          view(jobView),
+          progress(jobView) {}
 
     QString workingFolder;
     RegionalSettings settings;
     JobView& view;
+    // Which scale, which file and how far, beside the state text.
+    ProgressReport progress;
 
     QList<ScaleEntry> scales;
     JobPlan plan;

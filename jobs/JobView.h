@@ -9,6 +9,25 @@ namespace tarvonix {
 
 struct ScaleOutcome;
 
+// How far a job has got, told beside its state text.
+struct TransferProgress {
+    // Served one after another: the scale's place among the scales the job serves (from 1), and
+    // its item.
+    int scale = 0;
+    int scaleCount = 0;
+    QString item;
+    // The scale file under way; 0 before the first.
+    int kind = 0;
+    qint64 bytes = 0;        // of the file, moved so far
+    qint64 totalBytes = -1;  // the file's size when known before it is moved (an upload)
+    int percent = -1;        // how far the file has got; -1 when the scale gave no block count
+    // Served at once: how many of the `scaleCount` scales have finished and how many are under
+    // way; no scale of its own is named.
+    bool atOnce = false;
+    int scalesDone = 0;
+    int scalesRunning = 0;
+};
+
 // How a job shows itself: the window, the console and the tests each implement this. A job never
 // touches a widget.
 class JobView {
@@ -22,6 +41,9 @@ public:
     // Lets pending events run, so the window stays painted while frames go out.
     virtual void ProcessEvents() = 0;
     virtual ProgressBar& Bar() = 0;
+    // How far the job has got; told at most a few times a second, and at once when a scale or a
+    // file begins or a file ends.
+    virtual void ShowProgress(const TransferProgress& progress) { (void)progress; }
     // True once the user asked to stop: the run ends after the current scale.
     virtual bool StopRequested() const { return false; }
 

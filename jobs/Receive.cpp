@@ -341,6 +341,7 @@ void ReceiveFile(JobRun& run,
 
     ProgressBar& bar = run.view.Bar();
     bar.SetPartsComplete(0);
+    run.progress.StartFile(fileNumber, -1);
     received.status = FileOutcome::Status::Incomplete;
     received.cause = FileOutcome::Cause::None;
     bool allSound = true;
@@ -419,6 +420,7 @@ void ReceiveFile(JobRun& run,
         if (gathered.size() >= GatheredBytes)
             writeGathered();
         bar.AddPartsComplete(1);
+        run.progress.Moved(reply.data.size(), block, received.blockCount);
         run.view.ProcessEvents();
         if (block == received.blockCount) {
             received.status = FileOutcome::Status::Received;
@@ -437,6 +439,7 @@ void ReceiveFile(JobRun& run,
         }
     }
     writeGathered();
+    run.progress.FinishFile();
     received.verified = received.status != FileOutcome::Status::Incomplete && allSound;
     // A whole file with replies that failed their check is kept, but not trusted.
     if (received.status == FileOutcome::Status::Received && !allSound)

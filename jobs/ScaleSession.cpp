@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "jobs/ServeAtOnce.h"
 #include "link/SerialLink.h"
 #include "link/SerialPort.h"
@@ -160,12 +162,17 @@ void ServeTickedScales(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work
         ServeAtOnce(run, job, work);
         return;
     }
+    const auto over = qScopeGuard([&] { run.progress.EndJob(); });
+    const int count = int(std::count_if(run.scales.cbegin(), run.scales.cend(),
+                                        [](const ScaleEntry& scale) { return scale.ticked; }));
+    int number = 0;
     for (qsizetype index = 0; index < run.scales.size(); ++index) {
         const ScaleEntry& scale = run.scales[index];
         if (run.view.StopRequested())
             return;
         if (!scale.ticked)
             continue;
+        run.progress.StartScale(++number, count, scale.item);
         ScaleOutcome outcome = ScaleOutcome::Unserved(job, scale.item, int(index));
         // Recorded also when the work ends with an error, so the run can tell what came of it.
         const auto record = qScopeGuard([&] { run.outcomes << outcome; });

@@ -157,6 +157,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
 
     std::vector<std::atomic_bool> done(slots.size());
     std::atomic_bool stop{false};
+    std::atomic_int running{0};
     // The items of one scale (one address, one serial device) are served by one worker, one
     // after another in list order, as a run one after another serves them: two items on one
     // port take turns, and a scale listed twice never gets two uploads at once.
@@ -186,12 +187,14 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
             scaleRun.ownSerialPort = true;
             mine.served = true;
+            running.fetch_add(1, std::memory_order_relaxed);
             try {
                 ServeScale(scaleRun, *mine.scale, work, mine.outcome);
             } catch (...) {
                 mine.error = std::current_exception();
                 stop.store(true, std::memory_order_release);
             }
+            running.fetch_sub(1, std::memory_order_relaxed);
             mine.conversionError = scaleRun.conversionError;
         }
         done[size_t(&mine - slots.data())].store(true, std::memory_order_release);
@@ -230,6 +233,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
 
     // The job's thread keeps the view painted and tells of each scale as it finishes.
     std::vector<bool> told(slots.size(), false);
+    run.progress.ScalesAtOnce(0, 0, total);
+    int doneShown = 0, runningShown = 0;
     for (int shown = 0; shown < total;) {
         // A look every 20 ms is as often as the window needs its events run, and a scale's work
         // takes seconds.
@@ -242,6 +247,14 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             const Slot& slot = slots[index];
             run.view.ShowScalesServed(state, shown, total, slot.served ? &slot.outcome : nullptr);
         }
+        // Never more under way than scales not yet told of, in whatever order the counts are
+        // seen.
+        const int nowRunning = std::min(running.load(std::memory_order_relaxed), total - shown);
+        if (shown != doneShown || nowRunning != runningShown) {
+            doneShown = shown;
+            runningShown = nowRunning;
+            run.progress.ScalesAtOnce(shown, nowRunning, total);
+        }
         run.view.ProcessEvents();
         if (run.view.StopRequested())
             stop.store(true, std::memory_order_release);
@@ -249,6 +262,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     pool.waitForDone();
     for (const std::unique_ptr<QThread>& loop : loops)
         loop->wait();
+    run.progress.EndJob();
 
     // A scale's files were received into its own folder; what is told of them names the place
     // they end up in.

@@ -173,6 +173,7 @@ int UploadBlocks(JobRun& run,
         return Failed(run, UploadNoReply);
     }
 
+    run.progress.StartFile(fileNumber, file.size());
     for (qint64 block = 1; !file.atEnd(); ++block) {
         const QByteArray data = file.read(BlockSize);
         if (data.isEmpty()) {
@@ -186,7 +187,9 @@ int UploadBlocks(JobRun& run,
             (replyRequired || verdict != BlockVerdict::NoReply))
             return Failed(run, int(verdict));
         bar.AddPartsComplete(1);
+        run.progress.Moved(data.size());
     }
+    run.progress.FinishFile();
     return UploadAccepted;
 }
 
@@ -210,6 +213,7 @@ int UploadRecords(JobRun& run,
     bar.SetPartsComplete(0);
     bar.SetTotalParts(scan.records);
 
+    run.progress.StartFile(ProductAdditionsFile, bytes.size());
     qsizetype at = 0;
     for (qint64 record = 0; record < scan.records; ++record) {
         const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
@@ -223,8 +227,10 @@ int UploadRecords(JobRun& run,
         if (verdict != BlockVerdict::Accepted)
             return Failed(run, int(verdict));
         bar.AddPartsComplete(1);
+        run.progress.Moved(length);
         at += length;
     }
+    run.progress.FinishFile();
     // A record cut short at the end is not sent, and the file counts as not gone through.
     if (!scan.cutShort)
         return UploadAccepted;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/run/ProgramRun.h"
+#include "app/run/ProgressText.h"
 #include "app/system/StopSignals.h"
 #include "app/system/System.h"
 #include "data/RunError.h"
@@ -23,10 +24,22 @@ void PrintLine(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// A progress line on standard error, only where someone watches it.
+// The line of how far the run has got, rewritten in place and only where someone watches it: on
+// standard output when it is a terminal and the state lines go there, naming the scale, the file
+// and how far it has got once a job tells it (ShowProgress), the bar until then; otherwise the bar
+// alone on standard error when that is a terminal. Never under --quiet.
 class ConsoleBar : public ProgressBar {
 public:
-    explicit ConsoleBar(bool quiet) : tty_(!quiet && System::IsTerminal(stderr)) {}
+    ConsoleBar(std::FILE* output, bool quiet) {
+        if (quiet)
+            return;
+        if (output == stdout && System::IsTerminal(stdout)) {
+            stream_ = stdout;
+            detailed_ = true;
+        } else if (System::IsTerminal(stderr)) {
+            stream_ = stderr;
+        }
+    }
 
     void SetVisible(bool visible) override { visible_ = visible; }
     void SetTotalParts(qint64 total) override {
@@ -38,15 +51,37 @@ public:
         Draw();
     }
     qint64 PartsComplete() const override { return complete_; }
+    // The job's own words take the place of the bar; they come a few times a second at most.
+    void SetDetail(const QString& text) {
+        if (!detailed_)
+            return;
+        detail_ = text;
+        if (detail_.isEmpty()) {
+            Clear();
+            return;
+        }
+        // A line that wraps cannot be rewritten in place: its middle gives way.
+        if (detail_.size() > MaxColumns)
+            detail_ = detail_.left(MaxColumns / 2 - 1) + QStringLiteral("…") +
+                      detail_.right(MaxColumns - MaxColumns / 2);
+        Redraw();
+    }
+    // After a state line: the line of how far the job has got stays under it.
+    void Redraw() {
+        if (!detail_.isEmpty())
+            WriteLine(detail_.toUtf8());
+    }
     void Clear() {
-        if (tty_ && drawn_)
-            std::fputs("\r\033[K", stderr);
+        if (stream_ && drawn_)
+            std::fputs("\r\033[K", stream_);
         drawn_ = false;
     }
 
 private:
+    static constexpr qsizetype MaxColumns = 79;
+
     void Draw() {
-        if (!tty_ || total_ <= 0)
+        if (!stream_ || total_ <= 0 || !detail_.isEmpty())
             return;
         const int percent = int(std::min<qint64>(100, complete_ * 100 / total_));
         if (percent == lastPercent_ && drawn_)
@@ -54,14 +89,21 @@ private:
         lastPercent_ = percent;
         char line[64];
         const int filled = percent * 30 / 100;
-        std::snprintf(line, sizeof line, "\r[%-30.*s] %3d%%", filled,
+        std::snprintf(line, sizeof line, "[%-30.*s] %3d%%", filled,
                       "##############################", percent);
-        std::fputs(line, stderr);
-        std::fflush(stderr);
+        WriteLine(line);
+    }
+    void WriteLine(const QByteArray& text) {
+        std::fputs("\r", stream_);
+        std::fputs(text.constData(), stream_);
+        std::fputs("\033[K", stream_);
+        std::fflush(stream_);
         drawn_ = true;
     }
 
-    bool tty_;
+    std::FILE* stream_ = nullptr;
+    bool detailed_ = false;
+    QString detail_;
     bool visible_ = false;
     bool drawn_ = false;
     int lastPercent_ = -1;
@@ -71,17 +113,22 @@ private:
 
 class ConsoleView : public RunView {
 public:
-    ConsoleView(std::FILE* output, bool quiet) : output_(output), quiet_(quiet), bar_(quiet) {}
+    ConsoleView(std::FILE* output, bool quiet)
+        : output_(output), quiet_(quiet), bar_(output, quiet) {}
 
     void ShowMessage(const QString& text) override {
         if (quiet_)
             return;
         bar_.Clear();
         PrintLine(output_, text);
+        bar_.Redraw();
     }
     void Pause(int milliseconds) override { QThread::msleep(ulong(milliseconds)); }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     ProgressBar& Bar() override { return bar_; }
+    void ShowProgress(const TransferProgress& progress) override {
+        bar_.SetDetail(ProgressText(progress));
+    }
 
     void ShowSmall() override {}
     void ListScales(const QStringList& items) override {
@@ -113,9 +160,10 @@ public:
         if (quiet_)
             return;
         bar_.Clear();
-        if (finished)
+        // A shortfall is told once, with its advice, in the list on standard error at the end.
+        if (finished && !finished->Shortfall())
             PrintLine(output_, finished->Text());
-        else if (done == 0)
+        else if (!finished && done == 0)
             PrintLine(output_, QStringLiteral("%1: %2").arg(state).arg(total));
     }
     void WaitUntil(const std::function<bool()>& done) override {
@@ -132,7 +180,8 @@ public:
     }
     // A scale's outcome once the run is over: what fell short, and what to do next under it, on
     // standard error; the rest on `output` unless quiet.
-    void PrintOutcome(const ScaleOutcome& outcome) const {
+    void PrintOutcome(const ScaleOutcome& outcome) {
+        bar_.Clear();
         if (outcome.Shortfall()) {
             PrintLine(stderr, outcome.Text());
             if (const Wording advice = outcome.Advice(); !advice.isEmpty())

@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "app/run/ProgramRun.h"
+#include "app/run/ProgressText.h"
 #include "app/run/RunSummary.h"
 #include "data/RunError.h"
 
@@ -140,6 +141,11 @@ TForm1::TForm1(const QString& appDir,
     BarControl = new QProgressBar(this);
     BarControl->setObjectName(QStringLiteral("Bar"));
     BarControl->setTextVisible(false);
+
+    Progress = new QLabel(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setAlignment(Qt::AlignCenter);
+    Progress->hide();
 
     Status = new QStatusBar(this);
     Status->setObjectName(QStringLiteral("Status"));
@@ -346,6 +352,7 @@ void TForm1::ShowSummary() {
                        ? QCoreApplication::translate("TForm1", "Работа прервана ошибкой")
                        : QCoreApplication::translate("TForm1", "Задания выполнены не полностью"));
     BarControl->hide();
+    Progress->hide();
     FillSummary(lines);
     OkButton->hide();
     ScalesList->hide();
@@ -494,6 +501,18 @@ ProgressBar& TForm1::Bar() {
     return *bar_;
 }
 
+void TForm1::ShowProgress(const TransferProgress& progress) {
+    const QString text = ProgressText(progress);
+    // The elided text keeps the ends: the scale at the start, how far at the end.
+    const int room = std::max(0, width() - 2 * Progress->fontMetrics().averageCharWidth());
+    Progress->setText(Progress->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    Progress->setToolTip(text);
+    if (Progress->isHidden() != text.isEmpty()) {
+        Progress->setVisible(!text.isEmpty());
+        Arrange();
+    }
+}
+
 void TForm1::ShowSmall() {
     Panel->hide();
     SetHeight(SmallHeight);
@@ -592,6 +611,10 @@ void TForm1::Arrange() {
     if (!BarControl->isHidden()) {
         BarControl->setGeometry(0, top, w, BarHeight);
         top += BarHeight;
+    }
+    if (!Progress->isHidden()) {
+        Progress->setGeometry(0, top, w, ProgressHeight);
+        top += ProgressHeight;
     }
     const int bottom = height() - StatusHeight;
     Status->setGeometry(0, bottom, w, StatusHeight);

@@ -46,6 +46,7 @@ public:
     static constexpr int LargeHeight = 300;
     static constexpr int StateHeight = 25;
     static constexpr int BarHeight = 16;
+    static constexpr int ProgressHeight = 17;
     static constexpr int StatusHeight = 19;
     static constexpr int OkButtonHeight = 25;
     static constexpr int ItemHeight = 17;
@@ -73,6 +74,7 @@ public:
     void Pause(int milliseconds) override;
     void ProcessEvents() override;
     ProgressBar& Bar() override;
+    void ShowProgress(const TransferProgress& progress) override;
     bool StopRequested() const override { return stopRequested_; }
 
     void ShowSmall() override;
@@ -123,6 +125,8 @@ private:
 
     QLabel* State;
     QProgressBar* BarControl;
+    // Which scale, which file and how far, under the bar while a job tells it.
+    QLabel* Progress;
     QStatusBar* Status;
     QWidget* Panel;
     QPushButton* OkButton;

@@ -21,6 +21,7 @@ struct RunFacts {
     QMap<QString, QByteArray> files;  // the working folder's files but the logs
     QJsonArray scales;                // the result file's scales
     QList<QStringList> requests;      // what each scale got, in list order
+    QStringList output, errors;       // the lines of standard output and standard error
 };
 
 RunFacts FactsOf(const ProgramResult& result,
@@ -35,6 +36,8 @@ RunFacts FactsOf(const ProgramResult& result,
     facts.scales = result.report.value(QStringLiteral("scales")).toArray();
     for (const Scale* scale : scales)
         facts.requests << scale->Requests();
+    facts.output = result.output.split(u'\n', Qt::SkipEmptyParts);
+    facts.errors = result.errors.split(u'\n', Qt::SkipEmptyParts);
     return facts;
 }
 
@@ -93,6 +96,12 @@ TEST(Parallel, EightAtOnceLeaveWhatOneAfterAnotherLeaves) {
     EXPECT_EQ(eight.scales, one.scales);
     // Each scale saw the same frames on its line.
     EXPECT_EQ(eight.requests, one.requests);
+    // What fell short is told once, on standard error, and not on standard output as well.
+    for (const RunFacts* facts : {&one, &eight}) {
+        ASSERT_FALSE(facts->errors.isEmpty());
+        for (const QString& line : facts->errors)
+            EXPECT_FALSE(facts->output.contains(line)) << line.toStdString();
+    }
 }
 
 namespace {

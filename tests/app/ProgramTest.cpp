@@ -82,6 +82,9 @@ TEST(Program, JobsRunInTheirFixedOrderWhateverTheCommandLine) {
     // The list of one scale, and the files analysed (the state texts are the program's words).
     EXPECT_TRUE(result.output.contains(QStringLiteral(": 1\n  1. 127.0.6.1 (KAV)\n")));
     EXPECT_TRUE(result.output.contains(QStringLiteral("...OK\n")));
+    // Piped, the output has whole lines only: no line rewritten in place.
+    EXPECT_FALSE(result.output.contains(u'\r'));
+    EXPECT_FALSE(result.errors.contains(u'\r'));
 }
 
 // The clean-up deletes only what the imports make; whatever a scale gave (the sales, every other
@@ -673,6 +676,13 @@ TEST(Program, ConsoleChoiceAsksAgainUntilTheAnswerNamesListedScales) {
         ASSERT_TRUE(run.AwaitOutput(prompt, 2)) << run.Output().toStdString();
         run.Type(c.right);
         EXPECT_EQ(run.Wait(), 0) << run.Output().toStdString();
+        // On a terminal a line rewritten in place names the scale served, unless quiet.
+        const QRegularExpression progress(QStringLiteral("\r[^\r\n]*") +
+                                          QRegularExpression::escape(c.second) +
+                                          QStringLiteral("[^\r\n]*\x1b\\[K"));
+        EXPECT_EQ(run.Output().contains(progress), c.options.isEmpty())
+            << run.Output().toStdString();
+        EXPECT_EQ(run.Output().contains(QStringLiteral("\x1b[K")), c.options.isEmpty());
 
         const QStringList erased = {QStringLiteral("80"), QStringLiteral("81")};
         EXPECT_EQ(Commands(first), c.firstServed ? erased : QStringList());

@@ -27,6 +27,7 @@ public:
     }
     void ProcessEvents() override {}
     ProgressBar& Bar() override { return bar; }
+    void ShowProgress(const TransferProgress& report) override { progress << report; }
     bool StopRequested() const override { return stop; }
     // Scales served at once do not wait out their pauses here.
     void PauseWorker(int) const override {}
@@ -37,6 +38,7 @@ public:
         bool operator==(const Step&) const = default;
     };
     QList<Step> steps;
+    QList<TransferProgress> progress;
     CountingBar bar;
     bool stop = false;
 };

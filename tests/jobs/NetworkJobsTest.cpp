@@ -379,6 +379,77 @@ TEST_F(NetworkJobs, StopRequestEndsTheRunBeforeTheNextScale) {
     EXPECT_TRUE(scale.Requests().isEmpty());
 }
 
+// Progress names the scale by its place among the ticked ones and grows, file by file, to each
+// file's size, which is told when the file ends whatever the pace of the reports.
+TEST_F(NetworkJobs, ProgressNamesTheScaleAndGrowsToEachFilesSize) {
+    Scale unticked(QStringLiteral("127.0.3.110"));
+    Scale first(QStringLiteral("127.0.3.111"));
+    Scale second(QStringLiteral("127.0.3.112"));
+    const QByteArray logo = Bytes(2500, 'l');
+    for (Scale* scale : {&first, &second}) {
+        ASSERT_TRUE(scale->Start());
+        ASSERT_TRUE(WriteFile(scale->File(QStringLiteral("Logo.dat")), logo));
+    }
+    Add(unticked, false);
+    Add(first);
+    Add(second);
+    const QByteArray additions = Record(7, 60) + Record(8, 80);
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("products.dat")), Bytes(3000)));
+    ASSERT_TRUE(WriteFile(Working(QStringLiteral("products.add")), additions));
+    run.plan.readKinds = {4};
+
+    struct Job {
+        void (*run)(JobRun&);
+        QList<std::pair<int, qint64>> files;  // kind and size, in order
+        bool sizeKnown;
+    };
+    const Job jobs[] = {
+        {UploadJob, {{1, 3000}, {101, additions.size()}}, true},
+        {DownloadJob, {{4, logo.size()}}, false},
+    };
+    for (const Job& job : jobs) {
+        view.progress.clear();
+        job.run(run);
+        ASSERT_FALSE(view.progress.isEmpty());
+        // Nothing is under way once the job is over.
+        EXPECT_EQ(view.progress.last().scale, 0);
+        EXPECT_FALSE(view.progress.last().atOnce);
+        view.progress.removeLast();
+        for (const Scale* scale : {&first, &second}) {
+            const int number = scale == &first ? 1 : 2;
+            SCOPED_TRACE(number);
+            QList<TransferProgress> mine;
+            for (const TransferProgress& report : view.progress) {
+                if (report.scale == number)
+                    mine << report;
+            }
+            ASSERT_FALSE(mine.isEmpty());
+            EXPECT_EQ(mine.first().kind, 0);  // told as it begins, before any file
+            qsizetype at = 1;
+            for (const auto& [kind, size] : job.files) {
+                SCOPED_TRACE(kind);
+                qint64 before = -1;
+                const qsizetype start = at;
+                for (; at < mine.size() && mine[at].kind == kind; ++at) {
+                    EXPECT_EQ(mine[at].item, Item(*scale));
+                    EXPECT_EQ(mine[at].scaleCount, 2);
+                    EXPECT_GE(mine[at].bytes, before);
+                    before = mine[at].bytes;
+                }
+                ASSERT_GT(at, start);
+                const TransferProgress& end = mine[at - 1];
+                EXPECT_EQ(end.bytes, size);
+                EXPECT_EQ(end.percent, 100);
+                EXPECT_EQ(end.totalBytes, job.sizeKnown ? size : -1);
+            }
+            EXPECT_EQ(at, mine.size());
+        }
+        // Every report belongs to one of the two scales served.
+        for (const TransferProgress& report : view.progress)
+            EXPECT_TRUE(report.scale == 1 || report.scale == 2);
+    }
+}
+
 TEST(ScaleEntry, HostPortAndSuffixComeFromTheAddress) {
     struct Case {
         ScaleEntry scale;

@@ -99,6 +99,24 @@ TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
     EXPECT_EQ(view.steps.last().message, QStringLiteral("Получение данных от весов: 4 из 4"));
     EXPECT_EQ(view.bar.TotalParts(), 4);
     EXPECT_EQ(view.bar.PartsComplete(), 4);
+    // Progress counts the scales done and under way, never one scale's bytes; nothing is under
+    // way once the job is over.
+    ASSERT_GE(view.progress.size(), 3);
+    EXPECT_FALSE(view.progress.last().atOnce);
+    EXPECT_EQ(view.progress.last().scale, 0);
+    const TransferProgress& done = view.progress[view.progress.size() - 2];
+    EXPECT_EQ(done.scalesDone, 4);
+    EXPECT_EQ(done.scalesRunning, 0);
+    int before = 0;
+    for (qsizetype i = 0; i + 1 < view.progress.size(); ++i) {
+        const TransferProgress& report = view.progress[i];
+        EXPECT_TRUE(report.atOnce);
+        EXPECT_EQ(report.scale, 0);
+        EXPECT_EQ(report.scaleCount, 4);
+        EXPECT_GE(report.scalesDone, before);
+        EXPECT_LE(report.scalesDone + report.scalesRunning, 4);
+        before = report.scalesDone;
+    }
 }
 
 TEST(ParallelJobs, EveryScaleGetsExactlyTheFileSent) {

@@ -572,6 +572,32 @@ TEST(Window, BarShowsAnyTotalAsAFraction) {
     EXPECT_EQ(Find<QWidget>(form, "Panel")->geometry().top(), 41);
 }
 
+// How far a job has got has a line of its own under the bar, while a job tells it.
+TEST(Window, ProgressHasALineUnderTheBarWhileAJobTellsIt) {
+    Folder folder("");
+    TForm1 form(folder.Path(), {}, RegionalSettings{});
+    auto* line = Find<QLabel>(form, "Progress");
+    auto* panel = Find<QWidget>(form, "Panel");
+    EXPECT_TRUE(line->isHidden());
+
+    TransferProgress progress;
+    progress.scale = 2;
+    progress.scaleCount = 5;
+    progress.item = QStringLiteral("127.0.0.9 (KAV)");
+    progress.kind = 8;
+    progress.bytes = 4 * 1024 * 1024;
+    progress.percent = 45;
+    form.ShowProgress(progress);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->geometry().top(), 41);
+    EXPECT_EQ(panel->geometry().top(), 41 + TForm1::ProgressHeight);
+    EXPECT_TRUE(line->toolTip().contains(progress.item));
+
+    form.ShowProgress(TransferProgress{});
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(panel->geometry().top(), 41);
+}
+
 }  // namespace
 }  // namespace tarvonix
 
