@@ -229,6 +229,14 @@ Exit codes:
         <source>cannot be removed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is in use by another program: close it and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in use by %2: close it and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -653,6 +661,18 @@ Exit codes:
         <source>check the file number of the job</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>another program holds a file of the reading open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>close the program that holds the file named and run again; the sales stay in the scale until then</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, kept as %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -817,6 +837,10 @@ Exit codes:
     <message>
         <source>работа остановлена пользователем</source>
         <translation>the run was stopped</translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
+        <translation>File in use</translation>
     </message>
 </context>
 <context>

@@ -325,6 +325,14 @@ Exit codes:
         <source>cannot be removed</source>
         <translation>нельзя удалить</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is in use by another program: close it and run again</source>
+        <translation>&quot;%1&quot; занят другой программой: закройте её и запустите снова</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in use by %2: close it and run again</source>
+        <translation>&quot;%1&quot; занят программой %2: закройте её и запустите снова</translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -749,6 +757,18 @@ Exit codes:
         <source>check the file number of the job</source>
         <translation>проверьте номер файла в задании</translation>
     </message>
+    <message>
+        <source>another program holds a file of the reading open</source>
+        <translation>файл, который заменило бы чтение, открыт другой программой</translation>
+    </message>
+    <message>
+        <source>close the program that holds the file named and run again; the sales stay in the scale until then</source>
+        <translation>закройте программу, которая держит названный файл открытым, и запустите снова; до тех пор продажи остаются в весах</translation>
+    </message>
+    <message>
+        <source>, kept as %1 (%2)</source>
+        <translation>, сохранён как %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
@@ -912,6 +932,10 @@ Exit codes:
     </message>
     <message>
         <source>работа остановлена пользователем</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
