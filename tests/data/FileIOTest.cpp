@@ -412,15 +412,13 @@ TEST(HeldFiles, StopOnlyWhatNeedsThemAndSayWhoHoldsThem) {
     EXPECT_EQ(folder.read(QStringLiteral("Transact127.0.0.2.csv")), "sales");
     EXPECT_TRUE(IsFileInUse(RenameFile(folder.file(QStringLiteral("Transact127.0.0.2.csv")),
                                        folder.file(QStringLiteral("Other.csv")))));
-    // A file that is only read-only is no hold: nothing waits for it to be let go.
-    folder.write(QStringLiteral("ReadOnly.csv"), "kept");
-    ASSERT_TRUE(
-        QFile::setPermissions(folder.file(QStringLiteral("ReadOnly.csv")), QFileDevice::ReadOwner));
+    // A folder in the way is no hold: nothing waits for it to be let go.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Folder.csv")));
     folder.write(QStringLiteral("New.csv"), "new");
-    const int readOnly = FileSystemCalls::Replace(folder.file(QStringLiteral("New.csv")),
-                                                  folder.file(QStringLiteral("ReadOnly.csv")));
-    EXPECT_NE(readOnly, 0);
-    EXPECT_FALSE(IsFileInUse(readOnly));
+    const int inTheWay = FileSystemCalls::Replace(folder.file(QStringLiteral("New.csv")),
+                                                  folder.file(QStringLiteral("Folder.csv")));
+    EXPECT_NE(inTheWay, 0);
+    EXPECT_FALSE(IsFileInUse(inTheWay));
 }
 
 // A hold of a moment (a virus scanner, an indexer) is waited out: the rename goes through once
