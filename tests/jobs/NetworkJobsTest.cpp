@@ -2,9 +2,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
+#include "data/FileIO.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
@@ -669,6 +671,9 @@ TEST_F(NetworkJobs, AReadingThatCannotTakeAHeldNameIsKeptBesideItAndNotErased) {
         caseRun.heldFiles = {heldFile.toUpper()};  // names match under any case
         caseRun.plan.readKinds = {c.kind};
         caseRun.plan.eraseKinds = {c.kind};
+        // The holder as the system would name it.
+        SetFileHolderLookup([](const QString&) { return QStringLiteral("EXCEL.EXE"); });
+        const auto restore = qScopeGuard([] { SetFileHolderLookup(nullptr); });
         DownloadJob(caseRun);
         EraseJob(caseRun);
 
@@ -676,6 +681,8 @@ TEST_F(NetworkJobs, AReadingThatCannotTakeAHeldNameIsKeptBesideItAndNotErased) {
         EXPECT_EQ(read.status, FileOutcome::Status::Received);
         EXPECT_EQ(read.cause, FileOutcome::Cause::FileInUse);
         EXPECT_EQ(read.heldName.toLower(), heldFile.toLower());
+        EXPECT_EQ(read.holder, QStringLiteral("EXCEL.EXE"));
+        EXPECT_TRUE(read.Text().contains(QStringLiteral("EXCEL.EXE"))) << read.Text().toStdString();
         EXPECT_TRUE(caseRun.outcomes.value(1).Shortfall());
         EXPECT_EQ(ReadFile(working(c.held, held)), before);
         EXPECT_EQ(ReadFile(working(c.kept, held)), reading);
