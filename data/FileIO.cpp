@@ -23,10 +23,6 @@ namespace {
 // many scales converting at once hold little.
 constexpr size_t ChunkSize = 64 << 10;
 
-}  // namespace
-
-namespace {
-
 FileHolderLookup holderLookup = nullptr;
 
 }  // namespace
