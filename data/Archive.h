@@ -24,7 +24,7 @@ struct CleanUpEntry {
 
 // In the order the clean-up takes them. Only the three files the imports make are deleted;
 // everything a scale gives, under its one name ("Summary.dat") or as a scale's own copy
-// ("Summary127.0.0.2.dat", "Incomplete-…"), is archived as the sales are.
+// ("Summary127.0.0.2.dat", "Incomplete-…", "Held-…"), is archived as the sales are.
 inline constexpr CleanUpEntry CleanUpList[] = {
     {"products.dat", Leftover::Deleted},
     {"products?*.dat", Leftover::Archived},  // a scale's copy: "Products127.0.0.2.dat"
@@ -43,6 +43,7 @@ inline constexpr CleanUpEntry CleanUpList[] = {
     {"dln.dat", Leftover::Archived},
     {"datetime*.dat", Leftover::Archived},
     {"incomplete-*", Leftover::Archived},  // the kept part of a reading that broke off
+    {"held-*", Leftover::Archived},        // a whole reading kept beside a file held open
 };
 
 // The files of `folder` the clean-up takes, by their names there, each once, in list order.

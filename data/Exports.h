@@ -24,10 +24,14 @@ void ExportProducts(const QString& workingFolder,
 // Renames "Transact.dat" to "Transact" + SafeFileNamePart(suffix) + ".dat" (never replacing a
 // file) and writes one CSV row per 50-byte sale into the ".csv" of that name. A rename that fails
 // throws RunError naming both names and why; a FileError leaves no CSV. A partial record at the
-// end of the file gives no row; no sale before it is lost. Returns the name of the ".dat".
+// end of the file gives no row; no sale before it is lost. Returns the name of the ".dat". Both
+// names begin with `prefix` when one is given (HeldPrefix).
 QString ExportTransactions(const QString& workingFolder,
                            const QString& suffix,
-                           const RegionalSettings& settings);
+                           const RegionalSettings& settings,
+                           const QString& prefix = {});
+// "Transact" + SafeFileNamePart(suffix): the name of a scale's sales files without extension.
+QString TransactionsName(const QString& suffix);
 // The CSV of the sales file `datName` of the working folder, as `csvName`, leaving the sales
 // file where it is.
 void WriteTransactionsCsv(const QString& workingFolder,

@@ -1,5 +1,6 @@
 #include "data/FileIO.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "data/FileSystemCalls.h"
 #include "data/RunError.h"
@@ -21,13 +23,76 @@ namespace {
 // many scales converting at once hold little.
 constexpr size_t ChunkSize = 64 << 10;
 
+FileHolderLookup holderLookup = nullptr;
+
 }  // namespace
 
+QString FileHolder(const QString& path) {
+    return holderLookup ? holderLookup(path) : FileSystemCalls::HolderOf(path);
+}
+
+void SetFileHolderLookup(FileHolderLookup lookup) {
+    holderLookup = lookup;
+}
+
+Wording FileInUseWords(const QString& path, const QString& holder) {
+    if (holder.isEmpty())
+        return Translated("Files", "\"%1\" is in use by another program: close it and run again")
+            .arg(path);
+    return Translated("Files", "\"%1\" is in use by %2: close it and run again")
+        .arg(path)
+        .arg(holder);
+}
+
 void ThrowSystemError(int error, const QString& path, const char* what) {
-    throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
-                                  .arg(SystemReason(error))
-                                  .arg(path)
-                                  .arg(Translated("Files", what)));
+    Wording text = Translated("Files", "%1: \"%2\" %3")
+                       .arg(SystemReason(error))
+                       .arg(path)
+                       .arg(Translated("Files", what));
+    // Who holds it is what the user needs to know to go on.
+    if (IsFileInUse(error))
+        text += Wording(QStringLiteral("; ")) + FileInUseWords(path, FileHolder(path));
+    throw FileError::FromText(text);
+}
+
+void CopyHeldFile(const QString& from, const QString& to) {
+    QFile source(from);
+    // QFile shares a file it reads for reading and writing: a holder that writes lets it in too.
+    if (!source.open(QIODevice::ReadOnly))
+        ThrowFileError(source);
+    const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
+    QFile target(to);
+    const auto fail = [&target, &to](const char* what) {
+        const QString reason = target.errorString();
+        target.close();
+        QFile::remove(to);  // a part of it is no copy
+        throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
+                                      .arg(reason)
+                                      .arg(to)
+                                      .arg(Translated("Files", what)));
+    };
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
+                                      .arg(target.errorString())
+                                      .arg(to)
+                                      .arg(Translated("Files", "cannot be created")));
+    std::vector<char> buffer(ChunkSize);
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0) {
+            target.close();
+            QFile::remove(to);
+            throw FileError::FromText(Translated("Files", "%1: \"%2\" cannot be read")
+                                          .arg(source.errorString())
+                                          .arg(from));
+        }
+        if (got == 0)
+            break;
+        if (target.write(buffer.data(), got) != got)
+            fail(QT_TRANSLATE_NOOP("Files", "cannot be written"));
+    }
+    if (!target.flush() || !target.setFileTime(modified, QFileDevice::FileModificationTime))
+        fail(QT_TRANSLATE_NOOP("Files", "cannot be written"));
 }
 
 void ThrowFileError(const QFile& file) {

@@ -17,6 +17,23 @@ namespace tarvonix {
 // the locale; the user reads it in theirs.
 Wording SystemReason(int error);
 
+// Whether `error`, as the file calls here return it, says that another program holds the file
+// open: on Windows a sharing or lock violation, or a delete still pending, that lasted beyond the
+// short wait those calls give it. Never on a system where an open file stops no rename.
+bool IsFileInUse(int error);
+
+// The program that holds `path` open, by the name the system gives it; empty when the system
+// cannot tell (or keeps no such holds).
+QString FileHolder(const QString& path);
+// Puts `lookup` in the place of the system's answer to FileHolder; nullptr puts that back. For
+// the tests, which cannot make another program hold a file everywhere.
+using FileHolderLookup = QString (*)(const QString& path);
+void SetFileHolderLookup(FileHolderLookup lookup);
+
+// Says that another program holds `path` open, naming it when `holder` (FileHolder) does, and
+// what to do: close it and run again.
+Wording FileInUseWords(const QString& path, const QString& holder);
+
 // The platform's error for a file that cannot be opened, as the user is shown it: a FileError.
 [[noreturn]] void ThrowFileError(const QFile& file);
 // A FileError of the system's reason for `error`, naming `path` and `what` happened to it.
@@ -96,18 +113,26 @@ int RenameFile(const QString& from, const QString& to);
 struct MovedFiles {
     QString folder;
     QStringList names;
+    // The names that another program holds open: copied into the folder and left in place.
+    QStringList copied;
 };
 
 // Moves the files `names` of `folder` into a new folder `into` (its parent made when missing), by
 // rename: bytes and times stay. When `into` exists already, "-2", "-3", … is added to its name:
 // nothing there is ever replaced. Neither `into` nor its parent may be a symbolic link: the moves
 // go through descriptors opened without following one. `moved` gets the folder the files go to
-// and each name once it is there. Throws FileError naming the first file that could not be moved;
-// those moved before stay moved, and `moved` still tells them.
+// and each name once it is there. A file another program holds open (IsFileInUse) is copied there
+// instead and stays where it is: `moved.copied` names it. Throws FileError naming the first file
+// that could neither be moved nor so copied; those moved before stay moved, and `moved` still
+// tells them.
 void MoveFilesIntoNewFolder(const QString& folder,
                             const QStringList& names,
                             const QString& into,
                             MovedFiles& moved);
+
+// Copies the file `from` to the new file `to` (never over one), bytes and modification time, by
+// reading it as another program that holds it open lets it be read. Throws FileError.
+void CopyHeldFile(const QString& from, const QString& to);
 
 // Suffix of the temporary name under which a file is made beside its final name. Such files
 // are left only by a run that was killed; the next run removes them.

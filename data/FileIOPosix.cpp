@@ -25,6 +25,11 @@ Wording SystemReason(int error) {
                    QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// An open file stops no rename, replace or unlink here.
+bool IsFileInUse(int) {
+    return false;
+}
+
 void CheckRegularFile(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
@@ -83,6 +88,14 @@ int SyncFolder(const QString& folder) {
 
 void Remove(const QString& path) {
     ::unlink(QFile::encodeName(path).constData());
+}
+
+bool InUse(const QString&) {
+    return false;
+}
+
+QString HolderOf(const QString&) {
+    return {};
 }
 
 }  // namespace FileSystemCalls

@@ -5,7 +5,8 @@
 
 // The few calls on files that each system makes its own way (FileIOPosix.cpp, FileIOWindows.cpp);
 // what FileIO.cpp builds of them is the same everywhere. Each returns 0, or the errno value of its
-// failure.
+// failure; Windows gives the errors of its own calls as they are (IsFileInUse and
+// SystemReason know them).
 namespace tarvonix::FileSystemCalls {
 
 // Makes `path` a new regular file open for writing, into `fd`, after removing a leftover of that
@@ -24,5 +25,11 @@ int Replace(const QString& from, const QString& to);
 int SyncFolder(const QString& folder);
 // Removes the file `path`, if it is there.
 void Remove(const QString& path);
+// Whether another program holds the file `path` open so that it can be neither renamed, replaced
+// nor removed, after the short wait a momentary hold is given. False where an open file stops no
+// rename.
+bool InUse(const QString& path);
+// The programs that hold `path` open, as the system names them; empty when it cannot tell.
+QString HolderOf(const QString& path);
 
 }  // namespace tarvonix::FileSystemCalls

@@ -86,10 +86,15 @@ QString SafeFileNamePart(const QString& text) {
     return safe.left(end) + u'~' + QString::fromLatin1(hash);
 }
 
+QString TransactionsName(const QString& suffix) {
+    return QStringLiteral("Transact") + SafeFileNamePart(suffix);
+}
+
 QString ExportTransactions(const QString& workingFolder,
                            const QString& suffix,
-                           const RegionalSettings& settings) {
-    const QString name = QStringLiteral("Transact") + SafeFileNamePart(suffix);
+                           const RegionalSettings& settings,
+                           const QString& prefix) {
+    const QString name = prefix + TransactionsName(suffix);
     const QString datName = name + QStringLiteral(".dat");
     QString reason;
     if (!RenameWorkingFile(workingFolder, WorkingFile::ReceivedTransactions, datName, &reason))

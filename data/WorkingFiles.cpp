@@ -87,7 +87,7 @@ bool RenameWorkingFile(const QString& folder,
         return fail(QCoreApplication::translate("Files", "a file of that name exists"));
     // The system's rename rather than QFile::rename, which would fall back to copying.
     if (const int error = RenameFile(WorkingFilePath(folder, from), QDir(folder).filePath(to)))
-        return fail(QString::fromLocal8Bit(std::strerror(error)));
+        return fail(SystemReason(error).Shown());
     return true;
 }
 

@@ -41,6 +41,13 @@ inline QString IncompleteName(const QString& wholeName) {
     return IncompletePrefix + wholeName;
 }
 
+// A whole reading that could not take its name, since another program holds a file of that name
+// open, is kept beside it under the name with this in front, where no import takes it either.
+inline const QString HeldPrefix = QStringLiteral("Held-");
+inline QString HeldName(const QString& wholeName) {
+    return HeldPrefix + wholeName;
+}
+
 // The path of the file named `name` in `folder`: an existing file whose name matches under any
 // case (the exact spelling preferred), otherwise `folder`/`name` as spelled.
 QString WorkingFilePath(const QString& folder, const QString& name);

@@ -241,6 +241,14 @@ Exit codes:
         <source>%1: &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is in use by another program: close it and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in use by %2: close it and run again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -714,31 +722,16 @@ Exit codes:
         <source>%1 failed: %2</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>Report</name>
     <message>
-        <source>the run was stopped before its turn</source>
+        <source>another program holds a file of the reading open</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>an error ended the run before its turn</source>
+        <source>close the program that holds the file named and run again; the sales stay in the scale until then</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the choice of scales was not confirmed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the run was asked no job</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a file to convert was not found</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the run ended before its turn</source>
+        <source>, kept as %1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -770,6 +763,33 @@ Exit codes:
     </message>
     <message>
         <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -940,6 +960,10 @@ Exit codes:
     <message>
         <source>работа остановлена пользователем</source>
         <translation>the run was stopped</translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
+        <translation>File in use</translation>
     </message>
 </context>
 <context>

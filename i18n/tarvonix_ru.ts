@@ -337,6 +337,14 @@ READ 8 завершают работу до того, как что-либо з�
         <source>%1: &quot;%2&quot;</source>
         <translation>%1: «%2»</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is in use by another program: close it and run again</source>
+        <translation>«%1» занят другой программой: закройте её и запустите снова</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in use by %2: close it and run again</source>
+        <translation>«%1» занят программой %2: закройте её и запустите снова</translation>
+    </message>
 </context>
 <context>
     <name>FolderLock</name>
@@ -810,32 +818,17 @@ READ 8 завершают работу до того, как что-либо з�
         <source>%1 failed: %2</source>
         <translation>%1 не переданы: %2</translation>
     </message>
-</context>
-<context>
-    <name>Report</name>
     <message>
-        <source>the run was stopped before its turn</source>
-        <translation>работа остановлена раньше, чем дошла очередь до этих весов</translation>
+        <source>another program holds a file of the reading open</source>
+        <translation>файл, который заменило бы чтение, открыт другой программой</translation>
     </message>
     <message>
-        <source>an error ended the run before its turn</source>
-        <translation>работа прервана ошибкой раньше, чем дошла очередь до этих весов</translation>
+        <source>close the program that holds the file named and run again; the sales stay in the scale until then</source>
+        <translation>закройте программу, которая держит названный файл открытым, и запустите снова; до тех пор продажи остаются в весах</translation>
     </message>
     <message>
-        <source>the choice of scales was not confirmed</source>
-        <translation>выбор весов не подтверждён</translation>
-    </message>
-    <message>
-        <source>the run was asked no job</source>
-        <translation>заданий нет</translation>
-    </message>
-    <message>
-        <source>a file to convert was not found</source>
-        <translation>файл для преобразования не найден</translation>
-    </message>
-    <message>
-        <source>the run ended before its turn</source>
-        <translation>работа завершилась раньше, чем дошла очередь до этих весов</translation>
+        <source>, kept as %1 (%2)</source>
+        <translation>, сохранён как %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -867,6 +860,33 @@ READ 8 завершают работу до того, как что-либо з�
     <message>
         <source>%1 of %2</source>
         <translation>%1 из %2</translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>the run was stopped before its turn</source>
+        <translation>работа остановлена раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>an error ended the run before its turn</source>
+        <translation>работа прервана ошибкой раньше, чем дошла очередь до этих весов</translation>
+    </message>
+    <message>
+        <source>the choice of scales was not confirmed</source>
+        <translation>выбор весов не подтверждён</translation>
+    </message>
+    <message>
+        <source>the run was asked no job</source>
+        <translation>заданий нет</translation>
+    </message>
+    <message>
+        <source>a file to convert was not found</source>
+        <translation>файл для преобразования не найден</translation>
+    </message>
+    <message>
+        <source>the run ended before its turn</source>
+        <translation>работа завершилась раньше, чем дошла очередь до этих весов</translation>
     </message>
 </context>
 <context>
@@ -1035,6 +1055,10 @@ READ 8 завершают работу до того, как что-либо з�
     </message>
     <message>
         <source>работа остановлена пользователем</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <algorithm>
 
+#include "data/FileSystemCalls.h"
+#include "data/WorkingFiles.h"
+
 namespace tarvonix {
 namespace {
 
@@ -22,6 +25,14 @@ Wording StatusWord(FileOutcome::Status status) {
 }
 
 }  // namespace
+
+bool JobRun::NameHeld(const QString& name) const {
+    const bool leftHeld = std::any_of(
+        heldFiles.cbegin(), heldFiles.cend(),
+        [&](const QString& held) { return held.compare(name, Qt::CaseInsensitive) == 0; });
+    return leftHeld || FileSystemCalls::InUse(WorkingFilePath(
+                           finalFolder.isEmpty() ? workingFolder : finalFolder, name));
+}
 
 QString ScaleEntry::Host() const {
     const qsizetype blank = address.indexOf(u' ');
@@ -78,6 +89,8 @@ Wording CauseWords(FileOutcome::Cause cause) {
             return Translated("Outcome", "not read completely");
         case Cause::CopyChanged:
             return Translated("Outcome", "its copy on disk was replaced or removed");
+        case Cause::FileInUse:
+            return Translated("Outcome", "another program holds a file of the reading open");
     }
     return {};
 }
@@ -139,6 +152,10 @@ Wording AdviceFor(FileOutcome::Cause cause, FileOutcome::Status status) {
             return Translated("Outcome", "correct the file named and run again");
         case Cause::NoSuchKind:
             return Translated("Outcome", "check the file number of the job");
+        case Cause::FileInUse:
+            return Translated("Outcome",
+                              "close the program that holds the file named and run again; "
+                              "the sales stay in the scale until then");
         case Cause::NotSaved:
         case Cause::IncompleteRead:
         case Cause::CopyChanged:
@@ -216,6 +233,10 @@ Wording FileOutcome::Words() const {
     switch (status) {
         case Status::Received:
             state = Translated("Outcome", "received %1 bytes").arg(bytes);
+            if (!heldName.isEmpty())
+                state += Translated("Outcome", ", kept as %1 (%2)")
+                             .arg(convertedName.isEmpty() ? savedName : convertedName)
+                             .arg(reason);
             break;
         case Status::Incomplete:
             state = blockCount < 0 ? Translated("Outcome", "incomplete: %1 blocks, %2 bytes")

@@ -54,6 +54,8 @@ struct FileOutcome {
         NotSaved,        // erase withheld: the reading of the kind was not saved
         IncompleteRead,  // erase withheld: the kind was not read completely
         CopyChanged,     // erase withheld: the saved copy was replaced or removed since
+        FileInUse,       // another program holds a file open: the reading went beside it, and
+                         // its erase is withheld
     };
     FileOutcome(int fileKind = 0, Status fileStatus = Status::Absent, Cause why = Cause::None)
         : kind(fileKind), status(fileStatus), cause(why) {}
@@ -84,12 +86,17 @@ struct FileOutcome {
     QString convertedName;
     // Why what arrived was not saved (a conversion or a rename that failed); empty when it was.
     Wording error;
+    // Downloads: the name a whole reading could not take since another program holds a file of
+    // that name open; the reading is kept beside it under HeldName, and `reason` says who holds it.
+    QString heldName;
+    QString holder;  // the program that holds it, as the system names it; empty when unknown
 
     // Whether this file leaves the run short of what it was asked.
     bool Shortfall() const {
-        return !error.isEmpty() || status == Status::Incomplete || status == Status::Skipped ||
-               status == Status::Unanswered || status == Status::Kept || status == Status::Failed ||
-               status == Status::Refused || status == Status::NotAttempted;
+        return !error.isEmpty() || !heldName.isEmpty() || status == Status::Incomplete ||
+               status == Status::Skipped || status == Status::Unanswered ||
+               status == Status::Kept || status == Status::Failed || status == Status::Refused ||
+               status == Status::NotAttempted;
     }
     // Whether what the scale holds of this kind is now saved here, or there was nothing to save.
     bool Saved() const {
@@ -199,6 +206,16 @@ struct JobRun {
     // Set for a scale served beside others: a serial scale opens a port of its own instead of
     // the process's one, so that scales on different ports are served at the same time.
     bool ownSerialPort = false;
+
+    // Where the received files end up: the working folder, also for a scale served at once, which
+    // receives into a folder of its own first; empty for the working folder itself.
+    QString finalFolder;
+    // The files of earlier runs that another program held open at the clean-up, which left them
+    // in place: no new reading takes one of their names.
+    QStringList heldFiles;
+    // Whether a new reading may not take the name `name`: the clean-up left a file of that name
+    // in place for its holder, or another program holds one open now.
+    bool NameHeld(const QString& name) const;
 
     QList<ScaleOutcome> outcomes;
     // The first conversion of a downloaded file that failed; the download job raises it once

@@ -92,6 +92,26 @@ QString ActualName(const JobRun& run, const QString& name) {
     return QFileInfo::exists(path) ? QFileInfo(path).fileName() : QString();
 }
 
+// Of `names`, the first that a new reading may not take (JobRun::NameHeld); empty for none.
+QString HeldAmong(const JobRun& run, std::initializer_list<QString> names) {
+    for (const QString& name : names) {
+        if (run.NameHeld(name))
+            return name;
+    }
+    return {};
+}
+
+// A whole reading kept beside `held`, a file another program holds open: told with its holder,
+// and its erase withheld.
+void NoteHeld(const JobRun& run, FileOutcome& file, const QString& held) {
+    const QString path =
+        WorkingFilePath(run.finalFolder.isEmpty() ? run.workingFolder : run.finalFolder, held);
+    file.heldName = held;
+    file.holder = FileHolder(path);
+    file.cause = FileOutcome::Cause::FileInUse;
+    file.reason = FileInUseWords(path, file.holder);
+}
+
 // Converts a file that arrived. A conversion that fails (a reception that ended inside a
 // record, a field the export refuses, a rename that cannot be done) must not keep the other kinds
 // and scales from being served: its error goes to the file's outcome, and the job raises the
@@ -145,15 +165,16 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     Show(run,
                          QCoreApplication::translate("Jobs", "База товаров в весах не найдена"),
                          NotFoundPause);
-                else if (result > 0 && whole)
+                else if (result > 0 && whole && file.heldName.isEmpty())
                     Convert(run, file, [&] {
                         ExportProducts(run.workingFolder, run.settings);
                         file.convertedName = ActualName(run, WorkingFile::ProductsCsv);
                     });
                 else if (result > 0)
                     Convert(run, file, [&] {
-                        const QString csv = IncompleteName(
-                            ScaleCopyName(WorkingFile::ProductsCsv, scalePart, kind));
+                        const QString own =
+                            ScaleCopyName(WorkingFile::ProductsCsv, scalePart, kind);
+                        const QString csv = whole ? HeldName(own) : IncompleteName(own);
                         ExportProducts(run.workingFolder, file.savedName, csv, run.settings, true);
                         file.convertedName = ActualName(run, csv);
                     });
@@ -162,10 +183,17 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     Show(run,
                          QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден"),
                          NotFoundPause);
-                else if (result > 0 && whole)
+                else if (result > 0 && whole && file.heldName.isEmpty())
                     Convert(run, file, [&] {
+                        const QString name =
+                            TransactionsName(connection.scale.TransactionsSuffix());
+                        const QString held = HeldAmong(
+                            run, {name + QStringLiteral(".dat"), name + QStringLiteral(".csv")});
                         file.savedName = ExportTransactions(
-                            run.workingFolder, connection.scale.TransactionsSuffix(), run.settings);
+                            run.workingFolder, connection.scale.TransactionsSuffix(), run.settings,
+                            held.isEmpty() ? QString() : HeldPrefix);
+                        if (!held.isEmpty())
+                            NoteHeld(run, file, held);
                         file.convertedName =
                             ActualName(run, QFileInfo(file.savedName).completeBaseName() +
                                                 QStringLiteral(".csv"));
@@ -225,6 +253,8 @@ Withheld EraseWithheldReason(const JobRun& run, int scaleIndex, int kind) {
         for (const FileOutcome& file : outcome.files) {
             if (file.kind != kind)
                 continue;
+            if (!file.heldName.isEmpty())
+                return withheld(Cause::FileInUse);
             if (!file.error.isEmpty())
                 return withheld(Cause::NotSaved);
             if (file.status == FileOutcome::Status::Received && !file.verified)
@@ -459,6 +489,20 @@ void ReceiveFile(JobRun& run,
         file.CommitAs(pathOf(kept));
         received.savedName = QFileInfo(file.FinalPath()).fileName();
         return;
+    }
+    // A whole reading never goes over a file another program holds open, nor under a name beside
+    // one: it is kept whole beside it, where no import takes it.
+    if (received.status == FileOutcome::Status::Received) {
+        const QString held =
+            copy ? HeldAmong(run, {sharedName, ownName}) : HeldAmong(run, {sharedName});
+        if (!held.isEmpty()) {
+            if (copy)
+                copy->Discard();
+            file.CommitAs(pathOf(HeldName(ownName)));
+            received.savedName = QFileInfo(file.FinalPath()).fileName();
+            NoteHeld(run, received, held);
+            return;
+        }
     }
     file.Commit();
     received.savedName = QFileInfo(file.FinalPath()).fileName();

@@ -186,6 +186,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             scaleRun.scalePort = run.scalePort;
             scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
             scaleRun.ownSerialPort = true;
+            scaleRun.finalFolder = run.workingFolder;
+            scaleRun.heldFiles = run.heldFiles;
             mine.served = true;
             running.fetch_add(1, std::memory_order_relaxed);
             try {

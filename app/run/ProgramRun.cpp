@@ -417,10 +417,11 @@ void ProgramRun::CleanUp() {
         MovedFiles moved;
         // What was moved before a file that could not be is told all the same.
         const auto note = qScopeGuard([&] {
-            if (moved.names.isEmpty())
+            if (moved.folder.isEmpty())
                 return;
             archiveFolder_ = moved.folder;
             archivedFiles_ = moved.names;
+            copiedFiles_ = moved.copied;
         });
         try {
             MoveFilesIntoNewFolder(appDir_, files.archived,
@@ -437,6 +438,16 @@ void ProgramRun::CleanUp() {
         WriteLog(QStringLiteral("   Archived: %1 Files Into %2")
                      .arg(moved.names.size())
                      .arg(QDir(appDir_).relativeFilePath(moved.folder)));
+        // A file another program holds open stops only the reading that would replace it.
+        for (const QString& name : moved.copied) {
+            const QString holder = FileHolder(dir.filePath(name));
+            const Wording held = FileInUseWords(dir.filePath(name), holder);
+            holders_ << holder;
+            heldWords_ << held;
+            jobs_->heldFiles << name;
+            std::fprintf(stderr, "tarvonix: %s\n", held.Shown().toUtf8().constData());
+            WriteLog(QStringLiteral("   Copied, Left In Place: ") + held.Logged());
+        }
         RecordRunOrder(archives, madeInOrder, QFileInfo(moved.folder).fileName());
         return;
     }

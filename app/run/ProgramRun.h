@@ -114,6 +114,11 @@ public:
     // part-way leaves the ones moved before it.
     const QString& ArchiveFolder() const { return archiveFolder_; }
     const QStringList& ArchivedFiles() const { return archivedFiles_; }
+    // The files the clean-up copied into the archive folder and left in place, since another
+    // program holds them open, and who holds each, in the same order.
+    const QStringList& CopiedFiles() const { return copiedFiles_; }
+    const QList<Wording>& HeldWords() const { return heldWords_; }
+    const QStringList& Holders() const { return holders_; }
 
 private:
     void ListScales();
@@ -139,6 +144,9 @@ private:
 
     QString archiveFolder_;
     QStringList archivedFiles_;
+    QStringList copiedFiles_;
+    QList<Wording> heldWords_;
+    QStringList holders_;
     QStringList convertedFiles_;
     QString stopCause_;
     bool stoppedDuringJobs_ = false;

@@ -120,6 +120,8 @@ QString ReasonCode(FileOutcome::Cause cause) {
             return QStringLiteral("incomplete-read");
         case Cause::CopyChanged:
             return QStringLiteral("copy-changed");
+        case Cause::FileInUse:
+            return QStringLiteral("file-in-use");
     }
     return {};
 }
@@ -148,6 +150,11 @@ QJsonValue FileName(ScaleOutcome::Job job, int kind) {
         return UploadFileName(kind);
     const char* name = ScaleFileName(kind);
     return name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue();
+}
+
+// The program that holds a file open, as the system named it; null when it could not tell.
+QJsonValue HolderValue(const QString& holder) {
+    return holder.isEmpty() ? QJsonValue() : QJsonValue(holder);
 }
 
 // What the downloaded files left in the working folder. A name several readings were put under
@@ -224,6 +231,10 @@ QJsonObject File(const SavedNames& savedNames, ScaleOutcome::Job job, const File
         entry.insert(QStringLiteral("reason"), CauseWords(file.cause).Shown());
     if (!file.error.isEmpty())
         entry.insert(QStringLiteral("error"), file.error.Shown());
+    if (!file.heldName.isEmpty())
+        entry.insert(QStringLiteral("inUse"),
+                     QJsonObject{{QStringLiteral("file"), file.heldName},
+                                 {QStringLiteral("program"), HolderValue(file.holder)}});
     return entry;
 }
 
@@ -324,10 +335,23 @@ QString RelativeArchive(const ProgramRun& run) {
 QJsonValue Archive(const ProgramRun* run) {
     if (!run || run->ArchiveFolder().isEmpty())
         return QJsonValue();
+    QJsonArray copied;
+    for (qsizetype i = 0; i < run->CopiedFiles().size(); ++i) {
+        const QString name = run->CopiedFiles()[i];
+        copied.append(QJsonObject{
+            {QStringLiteral("file"), name},
+            {QStringLiteral("reasonCode"), ReasonCode(FileOutcome::Cause::FileInUse)},
+            {QStringLiteral("reason"), i < run->HeldWords().size()
+                                           ? run->HeldWords()[i].Shown()
+                                           : CauseWords(FileOutcome::Cause::FileInUse).Shown()},
+            {QStringLiteral("program"),
+             HolderValue(i < run->Holders().size() ? run->Holders()[i] : QString())}});
+    }
     return QJsonObject{
         {QStringLiteral("folder"), QDir::toNativeSeparators(run->ArchiveFolder())},
         {QStringLiteral("relativeFolder"), QDir::toNativeSeparators(RelativeArchive(*run))},
-        {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())}};
+        {QStringLiteral("files"), QJsonArray::fromStringList(run->ArchivedFiles())},
+        {QStringLiteral("copied"), copied}};
 }
 
 // Every file the run saved in the working folder and left there at its end, relative to the

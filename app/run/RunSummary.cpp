@@ -81,6 +81,11 @@ QList<SummaryLine> SummaryLines(const ProgramRun& run) {
     for (const QString& error : run.Errors())
         lines << SummaryLine{
             {}, QCoreApplication::translate("RunSummary", "Ошибка"), error, true, {}};
+    // A file the clean-up left for the program that holds it open: the reading it would have
+    // taken went beside it.
+    for (const Wording& held : run.HeldWords())
+        lines << SummaryLine{
+            {}, QCoreApplication::translate("RunSummary", "Файл занят"), held.Shown(), true, {}};
     if (run.Stopped())
         lines << SummaryLine{
             {},

@@ -38,6 +38,8 @@ TEST(Archive, CleanUpDeletesOnlyWhatTheImportsMake) {
         {"DateTime.dat", "archived"},
         {"DateTime127.0.0.2.dat", "archived"},
         {"Incomplete-Summary127.0.0.2.dat", "archived"},
+        {"Held-Transact127.0.0.2.csv", "archived"},
+        {"held-summary127.0.0.2.dat", "archived"},
         {"Products.csv", "kept"},
         {"Summary.csv", "kept"},
         {"Tarvonix.ini", "kept"},

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
 #endif
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "Support.h"
 #include "data/Conversions.h"
 #include "data/Exports.h"
 #include "data/FileIO.h"
+#include "data/FileSystemCalls.h"
 #include "data/IniFile.h"
 #include "data/RunError.h"
 #include "support/Platform.h"
@@ -332,4 +339,102 @@ TEST(MoveFilesIntoNewFolder, TellsWhatWasMovedAlsoWhenAFileCannotBe) {
     EXPECT_EQ(moved.folder, into + QStringLiteral("-2"));
     EXPECT_EQ(moved.names, QStringList{QStringLiteral("Transact.dat")});
     EXPECT_FALSE(folder.exists(QStringLiteral("Transact.dat")));
+}
+
+namespace {
+
+#ifdef _WIN32
+// The file held open as a spreadsheet holds an open CSV file: shared for reading only.
+class HeldOpen {
+public:
+    explicit HeldOpen(const QString& path)
+        : handle_(::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                GENERIC_READ,
+                                FILE_SHARE_READ,
+                                nullptr,
+                                OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL,
+                                nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    }
+    ~HeldOpen() { LetGo(); }
+    void LetGo() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+#else
+class HeldOpen {
+public:
+    explicit HeldOpen(const QString&) {}
+    void LetGo() {}
+};
+#endif
+
+QString Excel(const QString&) {
+    return QStringLiteral("EXCEL.EXE");
+}
+
+}  // namespace
+
+// A file held open stops only what needs it: the archive gets a copy, the file stays for its
+// holder, and the files beside it move as ever. A commit over it fails, and says who holds it.
+TEST(HeldFiles, StopOnlyWhatNeedsThemAndSayWhoHoldsThem) {
+    SKIP_OFF_WINDOWS(OnlyOnWindows::HeldOpenFile);
+    test::Folder folder;
+    folder.write(QStringLiteral("Summary.dat"), "summary");
+    folder.write(QStringLiteral("Transact127.0.0.2.csv"), "sales");
+    const QString into = folder.file(QStringLiteral("archive/2026-12-15T16-42-07"));
+    HeldOpen held(folder.file(QStringLiteral("Transact127.0.0.2.csv")));
+    MovedFiles moved;
+    MoveFilesIntoNewFolder(folder.path(),
+                           {QStringLiteral("Summary.dat"), QStringLiteral("Transact127.0.0.2.csv")},
+                           into, moved);
+    EXPECT_EQ(moved.names, QStringList{QStringLiteral("Summary.dat")});
+    EXPECT_EQ(moved.copied, QStringList{QStringLiteral("Transact127.0.0.2.csv")});
+    EXPECT_EQ(folder.read(QStringLiteral("Transact127.0.0.2.csv")), "sales");
+    QFile copy(QDir(into).filePath(QStringLiteral("Transact127.0.0.2.csv")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "sales");
+
+    SetFileHolderLookup(Excel);
+    const auto restore = qScopeGuard([] { SetFileHolderLookup(nullptr); });
+    const QString error = ErrorOf<FileError>([&] {
+        OutputFile file(folder.file(QStringLiteral("Transact127.0.0.2.csv")));
+        file.Write("new", 3);
+        file.Commit();
+    });
+    EXPECT_TRUE(error.contains(QStringLiteral("EXCEL.EXE"))) << error.toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("Transact127.0.0.2.csv")), "sales");
+    EXPECT_TRUE(IsFileInUse(RenameFile(folder.file(QStringLiteral("Transact127.0.0.2.csv")),
+                                       folder.file(QStringLiteral("Other.csv")))));
+    // A folder in the way is no hold: nothing waits for it to be let go.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Folder.csv")));
+    folder.write(QStringLiteral("New.csv"), "new");
+    const int inTheWay = FileSystemCalls::Replace(folder.file(QStringLiteral("New.csv")),
+                                                  folder.file(QStringLiteral("Folder.csv")));
+    EXPECT_NE(inTheWay, 0);
+    EXPECT_FALSE(IsFileInUse(inTheWay));
+}
+
+// A hold of a moment (a virus scanner, an indexer) is waited out: the rename goes through once
+// the holder lets go, well within the wait.
+TEST(HeldFiles, AMomentsHoldIsWaitedOut) {
+    SKIP_OFF_WINDOWS(OnlyOnWindows::HeldOpenFile);
+    test::Folder folder;
+    folder.write(QStringLiteral("Transact.dat"), "sales");
+    HeldOpen held(folder.file(QStringLiteral("Transact.dat")));
+    std::thread letGo([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.LetGo();
+    });
+    const int error = RenameFile(folder.file(QStringLiteral("Transact.dat")),
+                                 folder.file(QStringLiteral("Transact127.0.0.2.dat")));
+    letGo.join();
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(folder.read(QStringLiteral("Transact127.0.0.2.dat")), "sales");
 }

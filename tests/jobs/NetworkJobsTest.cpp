@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "JobSupport.h"
+#include "data/FileIO.h"
 #include "data/RunError.h"
 #include "data/WorkingFiles.h"
 #include "jobs/Receive.h"
@@ -695,4 +698,71 @@ TEST_F(NetworkJobs, AnEraseTheScaleRefusesIsNotErased) {
     EXPECT_TRUE(run.outcomes[0].Shortfall());
     EXPECT_EQ(view.steps.last(),
               (Step{QStringLiteral("Стирание файлов выполнено не полностью"), 1000}));
+}
+
+// A name the clean-up left to the program that holds it open is taken by no new reading: the
+// held scale's whole reading goes beside it and its erase is withheld, whether the scales are
+// served one after another or at once; the other scale is served as ever.
+TEST_F(NetworkJobs, AReadingThatCannotTakeAHeldNameIsKeptBesideItAndNotErased) {
+    const struct {
+        const char* first;
+        const char* second;
+        int parallel;
+        int kind;
+        const char* scaleFile;
+        const char* held;  // the held scale's file the clean-up left; "%1" is its address
+        const char* kept;  // where its reading goes
+    } cases[] = {
+        {"127.0.3.110", "127.0.3.111", 1, 8, "Transact.dat", "Transact%1.csv",
+         "Held-Transact%1.dat"},
+        {"127.0.3.112", "127.0.3.113", 2, 8, "Transact.dat", "Transact%1.csv",
+         "Held-Transact%1.dat"},
+        {"127.0.3.114", "127.0.3.115", 1, 7, "Summary.dat", "Summary%1.dat", "Held-Summary%1.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        QTemporaryDir caseFolder;
+        JobRun caseRun(caseFolder.path(), RegionalSettings{}, view);
+        const auto working = [&](const char* name, const Scale& scale) {
+            return QDir(caseFolder.path()).filePath(QString::fromLatin1(name).arg(scale.Address()));
+        };
+        Scale other(QString::fromLatin1(c.first));
+        Scale held(QString::fromLatin1(c.second));
+        WriteFile(other.File(QStringLiteral("Summary.dat")), Bytes(100, 'o'));
+        WriteFile(held.File(QStringLiteral("Summary.dat")), Bytes(100, 'h'));
+        ASSERT_TRUE(other.Start({QStringLiteral("--sales"), QStringLiteral("3")}));
+        ASSERT_TRUE(held.Start({QStringLiteral("--sales"), QStringLiteral("4")}));
+        const QByteArray reading = ReadFile(held.File(QString::fromLatin1(c.scaleFile)));
+        const QString heldFile = QFileInfo(working(c.held, held)).fileName();
+        const QByteArray before("an earlier run's, held open");
+        ASSERT_TRUE(WriteFile(working(c.held, held), before));
+        caseRun.AddScale(other.Address(), Item(other));
+        caseRun.AddScale(held.Address(), Item(held));
+        caseRun.parallel = c.parallel;
+        caseRun.heldFiles = {heldFile.toUpper()};  // names match under any case
+        caseRun.plan.readKinds = {c.kind};
+        caseRun.plan.eraseKinds = {c.kind};
+        // The holder as the system would name it.
+        SetFileHolderLookup([](const QString&) { return QStringLiteral("EXCEL.EXE"); });
+        const auto restore = qScopeGuard([] { SetFileHolderLookup(nullptr); });
+        DownloadJob(caseRun);
+        EraseJob(caseRun);
+
+        const FileOutcome& read = caseRun.outcomes.value(1).files.value(0);
+        EXPECT_EQ(read.status, FileOutcome::Status::Received);
+        EXPECT_EQ(read.cause, FileOutcome::Cause::FileInUse);
+        EXPECT_EQ(read.heldName.toLower(), heldFile.toLower());
+        EXPECT_EQ(read.holder, QStringLiteral("EXCEL.EXE"));
+        EXPECT_TRUE(read.Text().contains(QStringLiteral("EXCEL.EXE"))) << read.Text().toStdString();
+        EXPECT_TRUE(caseRun.outcomes.value(1).Shortfall());
+        EXPECT_EQ(ReadFile(working(c.held, held)), before);
+        EXPECT_EQ(ReadFile(working(c.kept, held)), reading);
+        EXPECT_EQ(EraseOf(caseRun, 1), FileOutcome::Status::Kept);
+        EXPECT_EQ(caseRun.outcomes.last().files.value(0).cause, FileOutcome::Cause::FileInUse);
+        EXPECT_FALSE(AskedToErase(held));
+
+        EXPECT_FALSE(caseRun.outcomes.value(0).Shortfall());
+        EXPECT_EQ(EraseOf(caseRun, 0), FileOutcome::Status::Erased);
+        EXPECT_TRUE(AskedToErase(other));
+    }
 }

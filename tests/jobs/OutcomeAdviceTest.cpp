@@ -44,6 +44,15 @@ TEST(OutcomeAdvice, EveryShortfallAndOnlyAShortfallSaysWhatToDo) {
     EXPECT_NE(keep, reach);
     EXPECT_NE(wrong, reach);
 
+    // A whole reading kept beside a file held open falls short, and says what to close.
+    FileOutcome beside(8, Status::Received, Cause::FileInUse);
+    beside.heldName = QStringLiteral("Transact127.0.0.2.csv");
+    const ScaleOutcome held = Reached(ScaleOutcome::Job::Download, {beside});
+    EXPECT_TRUE(held.Shortfall());
+    EXPECT_FALSE(AdviceOf(held).isEmpty());
+    EXPECT_NE(AdviceOf(held), reach);
+    EXPECT_NE(AdviceOf(held), keep);
+
     EXPECT_EQ(AdviceOf(Reached(ScaleOutcome::Job::Download, {cut, cut})), reach);
     const QString both = AdviceOf(Reached(ScaleOutcome::Job::Download, {cut, damaged}));
     EXPECT_TRUE(both.contains(reach) && both.contains(wrong)) << both.toStdString();

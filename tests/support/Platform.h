@@ -14,8 +14,19 @@ inline constexpr char FileSizeLimit[] = "needs a file size limit (RLIMIT_FSIZE);
 
 }  // namespace tarvonix::NotOnWindows
 
+// What a test needs of Windows that other systems do not have.
+namespace tarvonix::OnlyOnWindows {
+
+inline constexpr char HeldOpenFile[] =
+    "needs a file held open so that it cannot be renamed, replaced or removed; an open file "
+    "stops none of these here";
+
+}  // namespace tarvonix::OnlyOnWindows
+
 #ifdef _WIN32
 #define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << (reason)
+#define SKIP_OFF_WINDOWS(reason) static_cast<void>(0)
 #else
 #define SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#define SKIP_OFF_WINDOWS(reason) GTEST_SKIP() << "only on Windows: " << (reason)
 #endif
