@@ -8,7 +8,6 @@ namespace tarvonix::FiberSwitch {
 
 struct Context {
     void* fiber = nullptr;
-    bool converted = false;  // the thread's own, made a fiber by us
     void (*entry)(void*) = nullptr;
     void* argument = nullptr;
 };
@@ -23,23 +22,18 @@ void WINAPI Begin(void* parameter) {
 }  // namespace
 
 Context* ThreadContext() {
+    // A loop runs on an ordinary thread, never on one that is a fiber already.
     auto* context = new Context;
-    if (IsThreadAFiber()) {
-        context->fiber = GetCurrentFiber();
-    } else {
-        context->fiber = ConvertThreadToFiber(nullptr);
-        context->converted = true;
-        if (context->fiber == nullptr) {
-            delete context;
-            throw std::bad_alloc();
-        }
+    context->fiber = ConvertThreadToFiber(nullptr);
+    if (context->fiber == nullptr) {
+        delete context;
+        throw std::bad_alloc();
     }
     return context;
 }
 
 void ReleaseThreadContext(Context* thread) {
-    if (thread->converted)
-        ConvertFiberToThread();
+    ConvertFiberToThread();
     delete thread;
 }
 

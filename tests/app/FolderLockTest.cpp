@@ -159,7 +159,15 @@ public:
             ::close(ready[0]);
             ::close(release[1]);
             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            // A run that looks at the lock holds it for a moment, longer on a busy machine;
+            // another run's QLockFile tries again, and so does this one, for up to 5 s.
+            char held = 0;
+            for (int turn = 0; fd >= 0 && !held && turn < 500; ++turn) {
+                held = flock(fd, LOCK_EX | LOCK_NB) == 0;
+                const timespec pause{0, 10 * 1000 * 1000};
+                if (!held)
+                    nanosleep(&pause, nullptr);
+            }
             char nothing = 0;
             // Waits until the test lets go; whatever the read gives, the child ends then.
             if (::write(ready[1], &held, 1) == 1 && ::read(release[0], &nothing, 1) < 0)
