@@ -6,13 +6,27 @@
 
 #include <new>
 
+// The sanitizers must be told of every switch of stacks; GCC and Clang say differently that
+// they are on.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
+#define TARVONIX_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define TARVONIX_ASAN_FIBERS 1
 #endif
+#endif
 #if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
 #define TARVONIX_TSAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TARVONIX_TSAN_FIBERS 1
+#endif
+#endif
+#if defined(TARVONIX_ASAN_FIBERS)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#if defined(TARVONIX_TSAN_FIBERS)
+#include <sanitizer/tsan_interface.h>
 #endif
 
 namespace tarvonix::FiberSwitch {

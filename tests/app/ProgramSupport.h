@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -109,6 +110,17 @@ inline QJsonObject CheckedReport(const QString& path) {
         return {};
     }
     return QJsonDocument::fromJson(ReadFile(path)).object();
+}
+
+// The job `job` ("upload", "download", "erase") of the scale at `index` in a result file; empty
+// when there is none.
+inline QJsonObject ReportedJob(const QJsonObject& report, int index, const char* job) {
+    const QJsonObject scale = report.value(QStringLiteral("scales")).toArray()[index].toObject();
+    for (const QJsonValue& value : scale.value(QStringLiteral("jobs")).toArray()) {
+        if (value.toObject().value(QStringLiteral("job")).toString() == QLatin1String(job))
+            return value.toObject();
+    }
+    return {};
 }
 
 inline QString ProgramPath() {

@@ -532,14 +532,7 @@ TEST(Program, UnreachableScale) {
         RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 1);
     // Its state line and its outcome line name it; their words are the program's own.
-    const QJsonObject download = result.report.value(QStringLiteral("scales"))
-                                     .toArray()
-                                     .at(0)
-                                     .toObject()
-                                     .value(QStringLiteral("jobs"))
-                                     .toArray()
-                                     .at(0)
-                                     .toObject();
+    const QJsonObject download = ReportedJob(result.report, 0, "download");
     EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
     // The outcome line is a shortfall, on standard error; the state lines name it on standard
     // output.

@@ -91,17 +91,9 @@ struct Row {
         check;
 };
 
-// The outcome of the first file of the run's first job, as its result file gives it.
+// The outcome of the first file the run's download received, as its result file gives it.
 QString FirstOutcome(const ProgramFolder& folder) {
-    return CheckedReport(folder.File(QStringLiteral("report.json")))
-        .value(QStringLiteral("scales"))
-        .toArray()
-        .at(0)
-        .toObject()
-        .value(QStringLiteral("jobs"))
-        .toArray()
-        .at(0)
-        .toObject()
+    return ReportedJob(CheckedReport(folder.File(QStringLiteral("report.json"))), 0, "download")
         .value(QStringLiteral("files"))
         .toArray()
         .at(0)

@@ -59,16 +59,6 @@ QString Item(const Scale& scale) {
     return scale.Address() + QStringLiteral(" (KAV)");
 }
 
-// The job `job` of the scale at `index` in the result file.
-QJsonObject ReportedJob(const QJsonObject& report, int index, const char* job) {
-    const QJsonObject scale = report.value(QStringLiteral("scales")).toArray()[index].toObject();
-    for (const QJsonValue& value : scale.value(QStringLiteral("jobs")).toArray()) {
-        if (value.toObject().value(QStringLiteral("job")).toString() == QLatin1String(job))
-            return value.toObject();
-    }
-    return {};
-}
-
 // The values of `key` the result file gives the files of that job, "" for none.
 QStringList FileValues(const QJsonObject& report, int index, const char* job, const char* key) {
     QStringList values;
