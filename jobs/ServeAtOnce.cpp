@@ -211,7 +211,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         }
     };
     // Serial lines wait in blocking reads of their own: a thread each. Scales over TCP share a
-    // few threads, one per core, as fibers of one event loop each.
+    // few threads as fibers of one event loop each: two per core, since a fiber that writes a
+    // file to disk (a sync takes milliseconds) holds up the others of its thread meanwhile.
     QThreadPool pool;
     std::vector<std::unique_ptr<QThread>> loops;
     if (std::any_of(slots.cbegin(), slots.cend(),
@@ -220,7 +221,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         for (int worker = 0; worker < workers; ++worker)
             pool.start(takeScales);
     } else {
-        const int threads = std::clamp(QThread::idealThreadCount(), 1, workers);
+        const int threads = std::clamp(2 * QThread::idealThreadCount(), 1, workers);
         for (int thread = 0; thread < threads; ++thread) {
             const int fibers = workers / threads + (thread < workers % threads ? 1 : 0);
             loops.emplace_back(QThread::create([&takeScales, fibers] {
