@@ -62,37 +62,41 @@ void CopyHeldFile(const QString& from, const QString& to) {
         ThrowFileError(source);
     const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
     QFile target(to);
-    const auto fail = [&target, &to](const char* what) {
-        const QString reason = target.errorString();
-        target.close();
-        QFile::remove(to);  // a part of it is no copy
-        throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
-                                      .arg(reason)
-                                      .arg(to)
-                                      .arg(Translated("Files", what)));
-    };
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw FileError::FromText(Translated("Files", "%1: \"%2\" %3")
                                       .arg(target.errorString())
                                       .arg(to)
                                       .arg(Translated("Files", "cannot be created")));
+    // A part of it is no copy: it goes, and the error names what failed.
+    const auto fail = [&target, &to](const Wording& error) {
+        target.close();
+        QFile::remove(to);
+        throw FileError::FromText(error);
+    };
+    const auto written = [&target, &to] {
+        return Translated("Files", "%1: \"%2\" %3")
+            .arg(target.errorString())
+            .arg(to)
+            .arg(Translated("Files", "cannot be written"));
+    };
     std::vector<char> buffer(ChunkSize);
     for (;;) {
         const qint64 got = source.read(buffer.data(), qint64(buffer.size()));
-        if (got < 0) {
-            target.close();
-            QFile::remove(to);
-            throw FileError::FromText(Translated("Files", "%1: \"%2\" cannot be read")
-                                          .arg(source.errorString())
-                                          .arg(from));
-        }
+        if (got < 0)
+            fail(Translated("Files", "%1: \"%2\" cannot be read")
+                     .arg(source.errorString())
+                     .arg(from));
         if (got == 0)
             break;
         if (target.write(buffer.data(), got) != got)
-            fail(QT_TRANSLATE_NOOP("Files", "cannot be written"));
+            fail(written());
     }
     if (!target.flush() || !target.setFileTime(modified, QFileDevice::FileModificationTime))
-        fail(QT_TRANSLATE_NOOP("Files", "cannot be written"));
+        fail(written());
+    // Closing is the last chance for the system to say the bytes did not get there.
+    target.close();
+    if (target.error() != QFileDevice::NoError)
+        fail(written());
 }
 
 void ThrowFileError(const QFile& file) {

@@ -315,8 +315,8 @@ TEST(SafeFileNamePart, ALongScaleItemStillGetsItsSalesFiles) {
 // the run can say where it is. A second move of the same second gets a folder of its own.
 TEST(MoveFilesIntoNewFolder, TellsWhatWasMovedAlsoWhenAFileCannotBe) {
     test::Folder folder;
-    folder.write(QStringLiteral("Summary.dat"), "summary");
-    folder.write(QStringLiteral("Transact.dat"), "sales");
+    ASSERT_FALSE(folder.write(QStringLiteral("Summary.dat"), "summary").isEmpty());
+    ASSERT_FALSE(folder.write(QStringLiteral("Transact.dat"), "sales").isEmpty());
     const QString into = folder.file(QStringLiteral("archive/2026-12-15T16-42-07"));
     MovedFiles moved;
     const QString error = ErrorOf<FileError>([&] {
@@ -386,8 +386,8 @@ QString Excel(const QString&) {
 TEST(HeldFiles, StopOnlyWhatNeedsThemAndSayWhoHoldsThem) {
     SKIP_OFF_WINDOWS(OnlyOnWindows::HeldOpenFile);
     test::Folder folder;
-    folder.write(QStringLiteral("Summary.dat"), "summary");
-    folder.write(QStringLiteral("Transact127.0.0.2.csv"), "sales");
+    ASSERT_FALSE(folder.write(QStringLiteral("Summary.dat"), "summary").isEmpty());
+    ASSERT_FALSE(folder.write(QStringLiteral("Transact127.0.0.2.csv"), "sales").isEmpty());
     const QString into = folder.file(QStringLiteral("archive/2026-12-15T16-42-07"));
     HeldOpen held(folder.file(QStringLiteral("Transact127.0.0.2.csv")));
     MovedFiles moved;
@@ -414,7 +414,7 @@ TEST(HeldFiles, StopOnlyWhatNeedsThemAndSayWhoHoldsThem) {
                                        folder.file(QStringLiteral("Other.csv")))));
     // A folder in the way is no hold: nothing waits for it to be let go.
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Folder.csv")));
-    folder.write(QStringLiteral("New.csv"), "new");
+    ASSERT_FALSE(folder.write(QStringLiteral("New.csv"), "new").isEmpty());
     const int inTheWay = FileSystemCalls::Replace(folder.file(QStringLiteral("New.csv")),
                                                   folder.file(QStringLiteral("Folder.csv")));
     EXPECT_NE(inTheWay, 0);
@@ -426,7 +426,7 @@ TEST(HeldFiles, StopOnlyWhatNeedsThemAndSayWhoHoldsThem) {
 TEST(HeldFiles, AMomentsHoldIsWaitedOut) {
     SKIP_OFF_WINDOWS(OnlyOnWindows::HeldOpenFile);
     test::Folder folder;
-    folder.write(QStringLiteral("Transact.dat"), "sales");
+    ASSERT_FALSE(folder.write(QStringLiteral("Transact.dat"), "sales").isEmpty());
     HeldOpen held(folder.file(QStringLiteral("Transact.dat")));
     std::thread letGo([&held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
