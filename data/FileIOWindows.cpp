@@ -319,7 +319,8 @@ QString HolderOf(const QString& path) {
     UINT count = 0;
     DWORD reasons = 0;
     DWORD listed = ::RmGetList(session, &needed, &count, nullptr, &reasons);
-    while (listed == ERROR_MORE_DATA) {
+    // The list may grow between the calls; a few tries, not a wait on other programs.
+    for (int tries = 0; listed == ERROR_MORE_DATA && tries < 5; ++tries) {
         processes.resize(needed);
         count = needed;
         listed = ::RmGetList(session, &needed, &count, processes.data(), &reasons);
