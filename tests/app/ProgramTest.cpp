@@ -598,7 +598,7 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
     const Case cases[] = {
         {{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")}, 1, Fault::NotAJob},
         {{QStringLiteral("READ"), QStringLiteral("8")}, 1, Fault::Incomplete},
-        {{QStringLiteral("READ"), QStringLiteral("x"), QStringLiteral("0")},
+        {{QStringLiteral("READ"), QStringLiteral("8kg"), QStringLiteral("0")},
          2,
          Fault::KindNotANumber},
         {{QStringLiteral("FOO"), QStringLiteral("1"), QStringLiteral("2")}, 1, Fault::NotAJob},
@@ -609,11 +609,12 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
           QStringLiteral("8"), QStringLiteral("31.02.2025")},
          6,
          Fault::Date},
-        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("x")},
+        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"),
+          QStringLiteral("goods.csv")},
          4,
          Fault::Incomplete},
         // Kinds the program cannot carry out: a typo must not read as a job done.
-        {{QStringLiteral("WRITE"), QStringLiteral("10"), QStringLiteral("goods.csv")},
+        {{QStringLiteral("WRITE"), QStringLiteral("100"), QStringLiteral("goods.csv")},
          2,
          Fault::WriteKind},
         {{QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("READ"),
@@ -624,7 +625,8 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
          2,
          Fault::FileNumber},
     };
-    // Each message with its argument and position taken out: what is left tells the fault.
+    // Each message with its argument and position taken out: what is left tells the fault. The
+    // arguments are ones that the words around them do not hold by chance.
     QList<std::pair<Fault, QString>> rests;
     for (const Case& c : cases) {
         ProgramFolder folder;
