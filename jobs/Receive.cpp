@@ -162,9 +162,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             const bool absent = file.status == FileOutcome::Status::Absent;
             if (kind == ProductsFile) {
                 if (absent)
-                    Show(run,
-                         QCoreApplication::translate("Jobs", "База товаров в весах не найдена"),
-                         NotFoundPause);
+                    Show(run, NotFoundText(kind), NotFoundPause);
                 else if (result > 0 && whole && file.heldName.isEmpty())
                     Convert(run, file, [&] {
                         ExportProducts(run.workingFolder, run.settings);
@@ -180,9 +178,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                     });
             } else if (kind == TransactionsFile) {
                 if (absent)
-                    Show(run,
-                         QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден"),
-                         NotFoundPause);
+                    Show(run, NotFoundText(kind), NotFoundPause);
                 else if (result > 0 && whole && file.heldName.isEmpty())
                     Convert(run, file, [&] {
                         const QString name =
@@ -206,8 +202,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                         file.convertedName = ActualName(run, csv);
                     });
             } else if (absent) {
-                Show(run, QCoreApplication::translate("Jobs", "Файл в весах не найден"),
-                     NotFoundPause);
+                Show(run, NotFoundText(kind), NotFoundPause);
             }
         } catch (const FileError& error) {
             file.error = error.Detailed();
@@ -219,10 +214,9 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
     });
     // A reading that fell short never reads as finished, even when some bytes came.
     if (outcome.Shortfall())
-        return {QCoreApplication::translate("Jobs", "Получение данных выполнено не полностью"),
-                1000};
+        return {DownloadEndText(false), 1000};
     if (result > 0)
-        return {QCoreApplication::translate("Jobs", "Получение данных завершено"), 1000};
+        return {DownloadEndText(true), 1000};
     return {};
 }
 
@@ -308,6 +302,19 @@ ClosingMessage EraseScale(JobRun& run, ScaleConnection& connection, ScaleOutcome
 }
 
 }  // namespace
+
+QString NotFoundText(int kind) {
+    if (kind == ProductsFile)
+        return QCoreApplication::translate("Jobs", "База товаров в весах не найдена");
+    if (kind == TransactionsFile)
+        return QCoreApplication::translate("Jobs", "Файл транзакций в весах не найден");
+    return QCoreApplication::translate("Jobs", "Файл в весах не найден");
+}
+
+QString DownloadEndText(bool whole) {
+    return whole ? QCoreApplication::translate("Jobs", "Получение данных завершено")
+                 : QCoreApplication::translate("Jobs", "Получение данных выполнено не полностью");
+}
 
 FileOutcome ReceiveFile(JobRun& run,
                         ScaleLink& link,

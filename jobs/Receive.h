@@ -34,6 +34,11 @@ void ReceiveFile(JobRun& run,
                  FileOutcome& received,
                  const QString& scalePart = {});
 
+// The state line for kind `kind` when the scale says, in a sound reply, that it has no such file.
+QString NotFoundText(int kind);
+// The state line that ends a scale's download: `whole` when nothing of it fell short.
+QString DownloadEndText(bool whole);
+
 // The download job: the READ kinds out of every ticked scale, products and sales converted. A
 // conversion that failed raises its error after the last scale.
 void DownloadJob(JobRun& run);

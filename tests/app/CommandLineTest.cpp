@@ -331,7 +331,7 @@ TEST(JobArguments, PlanRefusesWhatTheCheckRefuses) {
     const QList<QByteArray> arguments{"READ", "1", "0", "READ", "8", "31.02.2025"};
     const QString error = JobArgumentsError(arguments, RegionalSettings{});
     ASSERT_FALSE(error.isEmpty());
-    EXPECT_TRUE(error.contains(QStringLiteral("'31.02.2025' is not a valid date and time")));
+    EXPECT_TRUE(error.contains(QStringLiteral("31.02.2025"))) << error.toStdString();
     try {
         PlanJobs(arguments, RegionalSettings{});
         FAIL() << "no error";

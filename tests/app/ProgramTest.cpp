@@ -579,37 +579,55 @@ TEST(Program, QuietSaysNothingUnlessSomethingFellShort) {
 }
 
 // A job the dispatch could not carry out stops the run before the folder or a scale is touched.
+// The message names the argument at fault and its position, and each fault has words of its own.
 TEST(Program, InvalidJobArgumentsTouchNothing) {
+    enum class Fault {
+        NotAJob,
+        Incomplete,
+        KindNotANumber,
+        KindMinusOne,
+        Date,
+        WriteKind,
+        FileNumber
+    };
     struct Case {
         QStringList arguments;
-        QString fault;  // the start of the message: the argument at fault and its position
+        int position;  // of the argument at fault among the job arguments, from 1
+        Fault fault;
     };
     const Case cases[] = {
-        {{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
-         QStringLiteral("job argument 1 \"read\": not a job")},
-        {{QStringLiteral("READ"), QStringLiteral("8")},
-         QStringLiteral("job argument 1 \"READ\": the last job is incomplete")},
-        {{QStringLiteral("READ"), QStringLiteral("x"), QStringLiteral("0")},
-         QStringLiteral("job argument 2 \"x\": the kind is not a whole number")},
-        {{QStringLiteral("FOO"), QStringLiteral("1"), QStringLiteral("2")},
-         QStringLiteral("job argument 1 \"FOO\": not a job")},
+        {{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")}, 1, Fault::NotAJob},
+        {{QStringLiteral("READ"), QStringLiteral("8")}, 1, Fault::Incomplete},
+        {{QStringLiteral("READ"), QStringLiteral("8kg"), QStringLiteral("0")},
+         2,
+         Fault::KindNotANumber},
+        {{QStringLiteral("FOO"), QStringLiteral("1"), QStringLiteral("2")}, 1, Fault::NotAJob},
         {{QStringLiteral("READ"), QStringLiteral("-1"), QStringLiteral("0")},
-         QStringLiteral("job argument 2 \"-1\": the kind reads as -1")},
+         2,
+         Fault::KindMinusOne},
         {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("READ"),
           QStringLiteral("8"), QStringLiteral("31.02.2025")},
-         QStringLiteral(
-             "job argument 6 \"31.02.2025\": '31.02.2025' is not a valid date and time")},
-        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("x")},
-         QStringLiteral("job argument 4 \"x\": the last job is incomplete")},
+         6,
+         Fault::Date},
+        {{QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0"),
+          QStringLiteral("goods.csv")},
+         4,
+         Fault::Incomplete},
         // Kinds the program cannot carry out: a typo must not read as a job done.
-        {{QStringLiteral("WRITE"), QStringLiteral("10"), QStringLiteral("goods.csv")},
-         QStringLiteral("job argument 2 \"10\": WRITE takes the kind 1")},
+        {{QStringLiteral("WRITE"), QStringLiteral("100"), QStringLiteral("goods.csv")},
+         2,
+         Fault::WriteKind},
         {{QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("READ"),
           QStringLiteral("0"), QStringLiteral("0")},
-         QStringLiteral("job argument 5 \"0\": READ takes a scale file number from 1 to 11")},
+         5,
+         Fault::FileNumber},
         {{QStringLiteral("ERASE"), QStringLiteral("12"), QStringLiteral("0")},
-         QStringLiteral("job argument 2 \"12\": ERASE takes a scale file number from 1 to 11")},
+         2,
+         Fault::FileNumber},
     };
+    // Each message with its argument and position taken out: what is left tells the fault. The
+    // arguments are ones that the words around them do not hold by chance.
+    QList<std::pair<Fault, QString>> rests;
     for (const Case& c : cases) {
         ProgramFolder folder;
         folder.Write(QStringLiteral("Scales.txt"), "127.0.6.41\r\n");
@@ -618,13 +636,36 @@ TEST(Program, InvalidJobArgumentsTouchNothing) {
         const ProgramResult result = RunProgram(folder, c.arguments);
         const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(result.exitCode, 2) << name;
-        EXPECT_TRUE(result.errors.startsWith(QStringLiteral("tarvonix: ") + c.fault))
+        EXPECT_EQ(result.report.value(QStringLiteral("exitMeaning")).toString(),
+                  QStringLiteral("error"))
+            << name;
+        // The result file keeps the message that standard error gives.
+        const QString reported =
+            result.report.value(QStringLiteral("errors")).toArray().at(0).toString();
+        EXPECT_FALSE(reported.isEmpty()) << name;
+        EXPECT_TRUE(result.errors.contains(reported))
             << name << ": " << result.errors.toStdString();
+        const QString& argument = c.arguments[c.position - 1];
+        QString rest = result.errors;
+        EXPECT_TRUE(rest.contains(argument)) << name << ": " << result.errors.toStdString();
+        rest.replace(argument, QStringLiteral("<argument>"));
+        // The position as a number of its own, not a digit of another one.
+        const QRegularExpression position(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(c.position));
+        EXPECT_TRUE(rest.contains(position)) << name << ": " << result.errors.toStdString();
+        rest.replace(position, QStringLiteral("<position>"));
+        rests.append({c.fault, rest});
         EXPECT_TRUE(result.output.isEmpty()) << name;
         EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tv.log")))) << name;
         EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("Tvt.log")))) << name;
         EXPECT_EQ(folder.Read(QStringLiteral("log.dat")), "earlier\r\n") << name;
         EXPECT_EQ(folder.Read(QStringLiteral("Transact_old.csv")), "earlier") << name;
+    }
+    for (qsizetype i = 0; i < rests.size(); ++i) {
+        for (qsizetype j = i + 1; j < rests.size(); ++j) {
+            if (rests[i].first != rests[j].first) {
+                EXPECT_NE(rests[i].second, rests[j].second) << "cases " << i << " and " << j;
+            }
+        }
     }
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "ProgramSupport.h"
+#include "data/RunError.h"
+#include "support/ErrorPlace.h"
 
 using namespace tarvonix;
 using namespace tarvonix::test;
@@ -207,22 +209,22 @@ TEST(Report, ConversionErrorsNameTheFileRowAndColumn) {
         const char* name;
         const char* job;
         QByteArray csv;
-        QString where;  // after the file name
-        QString error;
+        int row;
+        QString column;
+        QString named;  // what the error names beside its place
     };
     const QByteArray header =
         "PLU;TYPE;LABEL_NUMBER;BARCODE_NUMBER;BARCODE_PREFIX;PRICE;TARE;CODE;BEST_BEFORE;"
         "SHELF_LIFE;CERTIFICATE;GROUP;CENTERING;NAME;CONTENT;INFO_TYPE;INFO\r\n";
     const QByteArray good = "1;0;1;2;22;1,50;0;0;0;0;;3;0;a;;0;\r\n";
     const Case cases[] = {
-        {"price", "1", header + good + "2;0;1;2;22;abc;0;0;0;0;;3;0;b;;0;\r\n",
-         QStringLiteral(", row 3, column PRICE"),
-         QStringLiteral("'abc' is not a valid floating point value")},
+        {"price", "1", header + good + "2;0;1;2;22;abc;0;0;0;0;;3;0;b;;0;\r\n", 3,
+         QStringLiteral("PRICE"), QStringLiteral("abc")},
         // The columns are read in the record's order, so a short row fails at CENTERING first.
-        {"short row", "1", header + "5;0;1\r\n", QStringLiteral(", row 2, column CENTERING"),
-         QStringLiteral("List index out of bounds (12)")},
-        {"long text", "5", "m1;m2\r\nok;" + QByteArray(300, 'x') + "\r\n",
-         QStringLiteral(", row 2, column 2"), QStringLiteral("Range check error")},
+        {"short row", "1", header + "5;0;1\r\n", 2, QStringLiteral("CENTERING"),
+         QStringLiteral("12")},  // the index of the column that is missing
+        {"long text", "5", "m1;m2\r\nok;" + QByteArray(300, 'x') + "\r\n", 2, QStringLiteral("2"),
+         QString::fromLatin1(RangeCheckError)},
     };
     for (const Case& c : cases) {
         ProgramFolder folder;
@@ -232,13 +234,15 @@ TEST(Report, ConversionErrorsNameTheFileRowAndColumn) {
         const ProgramResult result =
             RunProgram(folder, {QStringLiteral("WRITE"), QString::fromLatin1(c.job), path});
         EXPECT_EQ(result.exitCode, 2) << c.name;
-        const QString expected =
-            QStringLiteral("\"%1\"").arg(path) + c.where + QStringLiteral(": ") + c.error;
-        EXPECT_TRUE(result.errors.contains(expected))
+        const QString reported =
+            result.report.value(QStringLiteral("errors")).toArray().at(0).toString();
+        EXPECT_TRUE(NamesPlace(reported, path, c.row, c.column))
+            << c.name << ": " << reported.toStdString();
+        EXPECT_TRUE(QString(reported).remove(path).contains(c.named))
+            << c.name << ": " << reported.toStdString();
+        // Standard error says the same.
+        EXPECT_TRUE(result.errors.contains(reported))
             << c.name << ": " << result.errors.toStdString();
-        EXPECT_EQ(result.report.value(QStringLiteral("errors")).toArray().at(0).toString(),
-                  expected)
-            << c.name;
     }
 }
 

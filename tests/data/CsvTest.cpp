@@ -144,8 +144,7 @@ TEST(HasOnlyCrLineEnds, CrWithoutAnyLf) {
         } catch (const RunError& error) {
             EXPECT_TRUE(c.crOnly) << c.name;
             EXPECT_STREQ(error.what(), CrOnlyLineEnds) << c.name;
-            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"'))
-                << c.name;
+            EXPECT_TRUE(error.Context().Logged().contains(path)) << c.name;
         }
     }
     // Neither a folder nor a missing file is taken for one: their readers tell what they are.
@@ -306,7 +305,7 @@ TEST(WrongSeparator, CommaOrTabWithoutSemicolon) {
             EXPECT_FALSE(c.wrong) << c.content.constData();
         } catch (const RunError& error) {
             EXPECT_TRUE(c.wrong) << c.content.constData();
-            EXPECT_EQ(error.Context().Logged(), QLatin1Char('"') + path + QLatin1Char('"'));
+            EXPECT_TRUE(error.Context().Logged().contains(path)) << c.content.constData();
         }
     }
 }

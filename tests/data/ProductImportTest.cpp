@@ -189,7 +189,8 @@ TEST_F(ProductImport, AutoPluTakesNumbersNoRowGives) {
                QStringLiteral("products.add"));
         FAIL() << "no error";
     } catch (const RunError& e) {
-        EXPECT_TRUE(e.Context().Logged().endsWith(QStringLiteral(", row 3, column PLU")))
+        EXPECT_TRUE(test::NamesPlace(e.Context().Logged(), folder.file(QStringLiteral("in.csv")), 3,
+                                     QStringLiteral("PLU")))
             << e.Context().Logged().toStdString();
     }
     EXPECT_EQ(folder.read(QStringLiteral("products.add")).left(4), Hex("08000000"));

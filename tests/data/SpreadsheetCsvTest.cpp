@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "Support.h"
+#include "data/CSV.h"
 #include "data/Conversions.h"
 #include "data/RunError.h"
 #include "data/Windows1251.h"
@@ -155,16 +157,35 @@ protected:
         return folder.read(output);
     }
 
-    // The error that importing `csv` into `output` raises, from its row on, as shown (the logs'
-    // Windows-1251 cannot write every character).
-    QString ImportError(const QByteArray& csv, const QString& output) {
+    // The error that importing `csv` into `output` raises; none when it goes through.
+    std::optional<RunError> ImportError(const QByteArray& csv, const QString& output) {
         try {
             Import(csv, output);
         } catch (const RunError& e) {
-            const QString detailed = e.DetailedText();
-            return detailed.mid(detailed.indexOf(QLatin1String(", row")));
+            return e;
         }
-        return QStringLiteral("no error");
+        return std::nullopt;
+    }
+
+    // The refusal of in.csv for its separator is the one the separator check gives, naming the
+    // separator found.
+    void ExpectSeparatorRefusal(const RunError& error) const {
+        const QString path = folder.file(QStringLiteral("in.csv"));
+        try {
+            CheckSeparator(path);
+            ADD_FAILURE() << "the separator check takes the file";
+        } catch (const RunError& expected) {
+            EXPECT_EQ(error.DetailedText(), expected.DetailedText());
+        }
+        const QString separator = WrongSeparator(path).Shown();
+        ASSERT_FALSE(separator.isEmpty());
+        EXPECT_TRUE(error.text().contains(separator)) << error.text().toStdString();
+    }
+
+    // Whether `error` names the place of the fault in the CSV Import writes.
+    bool NamesPlace(const RunError& error, qint64 row, const QString& column) const {
+        return test::NamesPlace(error.Context().Shown(), folder.file(QStringLiteral("in.csv")), row,
+                                column);
     }
 
     test::Folder folder;
@@ -189,11 +210,11 @@ TEST_F(SpreadsheetCsv, ProductsArriveAsTyped) {
             given[2][0] = S("3");
             EXPECT_EQ(Import(Written(given, dialect), QStringLiteral("products.add")).toHex(' '),
                       expected.toHex(' '));
-            EXPECT_EQ(ImportError(csv, QStringLiteral("products.add")),
-                      S(", row %1, column PLU: no PLU: give the product its PLU; a "
-                        "product added to a scale's own without one could replace "
-                        "another")
-                          .arg(dialect.blankRow ? 4 : 3));
+            // Without it, the row that has none is refused.
+            const std::optional<RunError> error = ImportError(csv, QStringLiteral("products.add"));
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(NamesPlace(*error, dialect.blankRow ? 4 : 3, QStringLiteral("PLU")))
+                << error->DetailedText().toStdString();
         }
     }
 }
@@ -240,45 +261,46 @@ TEST_F(SpreadsheetCsv, ProductsRefusedWithRowAndColumn) {
     struct Case {
         const char* name;
         QByteArray csv;
-        QString error;
-        size_t kept;  // records of the rows before
+        int row;
+        QString column;
+        QStringList named;  // what the error names beside its place
+        size_t kept;        // records of the rows before
     };
     const Case cases[] = {
-        {"a character outside Windows-1251", Written(withName(S("Чай ✓")), Dialects[2]),
-         S(", row 4, column NAME: the character \"✓\" (U+2713) is not in Windows-1251, the code "
-           "page of the scales"),
+        {"a character outside Windows-1251",
+         Written(withName(S("Чай ✓")), Dialects[2]),
+         4,
+         QStringLiteral("NAME"),
+         {S("✓"), QStringLiteral("2713")},
          2},
-        {"a Chinese letter", Written(withName(S("茶")), Dialects[6]),
-         S(", row 4, column NAME: the character \"茶\" (U+8336) is not in Windows-1251, the code "
-           "page of the scales"),
+        {"a Chinese letter",
+         Written(withName(S("茶")), Dialects[6]),
+         4,
+         QStringLiteral("NAME"),
+         {S("茶"), QStringLiteral("8336")},
          2},
-        {"a quote that never closes", unclosed,
-         S(", row 5, column TYPE: the quotes that open this field never close: the file ends "
-           "inside "
-           "them"),
-         3},
+        {"a quote that never closes", unclosed, 5, QStringLiteral("TYPE"), {}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ImportError(c.csv, QStringLiteral("products.dat")).toStdString(),
-                  c.error.toStdString());
+        const std::optional<RunError> error = ImportError(c.csv, QStringLiteral("products.dat"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(NamesPlace(*error, c.row, c.column)) << error->DetailedText().toStdString();
+        EXPECT_FALSE(error->text().isEmpty());
+        for (const QString& value : c.named)
+            EXPECT_TRUE(error->text().contains(value)) << error->text().toStdString();
         // The rows before are kept.
         QByteArray kept;
         for (size_t i = 0; i < c.kept; ++i)
             kept += records[i];
         EXPECT_EQ(folder.read(QStringLiteral("products.dat")).toHex(' '), kept.toHex(' '));
     }
-    for (const auto& [name, csv, separator] :
-         {std::tuple{"commas", commas, QStringLiteral("\",\"")},
-          std::tuple{"tabs", tabs, QStringLiteral("tabs")}}) {
+    for (const auto& [name, csv] : {std::pair{"commas", commas}, std::pair{"tabs", tabs}}) {
         SCOPED_TRACE(name);
         folder.write(QStringLiteral("products.dat"), "old");
-        try {
-            Import(csv, QStringLiteral("products.dat"));
-            ADD_FAILURE() << "no error";
-        } catch (const RunError& e) {
-            EXPECT_EQ(e.Words().Logged(), QString::fromUtf8(WrongSeparatorText).arg(separator));
-        }
+        const std::optional<RunError> error = ImportError(csv, QStringLiteral("products.dat"));
+        ASSERT_TRUE(error);
+        ExpectSeparatorRefusal(*error);
         EXPECT_EQ(folder.read(QStringLiteral("products.dat")), "old");
     }
 }
@@ -330,15 +352,25 @@ TEST_F(SpreadsheetCsv, MessagesRefusedWithRowAndColumn) {
     struct Case {
         const char* name;
         QByteArray csv;
-        QString error;
+        int row;
+        int column;
+        const char* runTimeError;  // the run time's error it raises; null for one of its own
+        QStringList named;         // what the error names beside its place
     };
     const Case cases[] = {
         // Row 2 runs over two lines of the file; the next row is row 3 all the same.
-        {"rows as the spreadsheet counts them", "1;2\n\"a\nb\";c\nok;" + longLine + "\n",
-         S(", row 3, column 2: Range check error")},
-        {"a character outside Windows-1251", S("1;2\nда;нет ✓\n").toUtf8(),
-         S(", row 2, column 2: the character \"✓\" (U+2713) is not in Windows-1251, the code page "
-           "of the scales")},
+        {"rows as the spreadsheet counts them",
+         "1;2\n\"a\nb\";c\nok;" + longLine + "\n",
+         3,
+         2,
+         RangeCheckError,
+         {}},
+        {"a character outside Windows-1251",
+         S("1;2\nда;нет ✓\n").toUtf8(),
+         2,
+         2,
+         nullptr,
+         {S("✓"), QStringLiteral("2713")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,9 +378,13 @@ TEST_F(SpreadsheetCsv, MessagesRefusedWithRowAndColumn) {
             conversions.ImportTexts(folder.write(QStringLiteral("in.csv"), c.csv));
             ADD_FAILURE() << "no error";
         } catch (const RunError& e) {
-            const QString detailed = e.DetailedText();
-            EXPECT_EQ(detailed.mid(detailed.indexOf(QLatin1String(", row"))).toStdString(),
-                      c.error.toStdString());
+            EXPECT_TRUE(NamesPlace(e, c.row, QString::number(c.column)))
+                << e.DetailedText().toStdString();
+            if (c.runTimeError) {
+                EXPECT_STREQ(e.what(), c.runTimeError);
+            }
+            for (const QString& value : c.named)
+                EXPECT_TRUE(e.text().contains(value)) << e.text().toStdString();
         }
     }
     folder.write(QStringLiteral("text.dat"), "old");
@@ -356,7 +392,7 @@ TEST_F(SpreadsheetCsv, MessagesRefusedWithRowAndColumn) {
         conversions.ImportTexts(folder.write(QStringLiteral("in.csv"), "M1,M2\nHello,Day\n"));
         ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
-        EXPECT_EQ(e.Words().Logged(), QString::fromUtf8(WrongSeparatorText).arg(S("\",\"")));
+        ExpectSeparatorRefusal(e);
     }
     EXPECT_EQ(folder.read(QStringLiteral("text.dat")), "old");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/RegionalSettings.h"
+#include "support/ErrorPlace.h"
 #include "support/Hex.h"
 
 namespace tarvonix::test {

@@ -82,7 +82,7 @@ TEST_F(TextImport, LineLengthLimit) {
         Import(test::Lines({"M1", ("ok;" + std::string(256, 'a')).c_str()}));
         FAIL() << "no error";
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "Range check error");
+        EXPECT_STREQ(e.what(), RangeCheckError);
     }
     // The row's earlier messages stay.
     EXPECT_EQ(TextDat(), Hex("01000000 0500 0002") + "ok" + Hex("0D"));

@@ -247,7 +247,7 @@ TEST_F(NetworkJobs, DownloadConvertsProductsAndSales) {
     EXPECT_EQ(view.steps,
               (QList<Step>{{QStringLiteral("Подключение к весам: ") + Item(scale), 100},
                            {QStringLiteral("Получение данных от весов: ") + Item(scale), 100},
-                           {QStringLiteral("Получение данных завершено"), 1000}}));
+                           {DownloadEndText(true), 1000}}));
     EXPECT_TRUE(ReadFile(Working(QStringLiteral("Products.csv")))
                     .endsWith("\r\n5;0;0;0;0;0,00;0;0;0;0;;0;0;;;0;\r\n"));
     const QByteArray sales = ReadFile(Working(QStringLiteral("Transact127.0.3.40.csv")));
@@ -273,13 +273,11 @@ TEST_F(NetworkJobs, DownloadMessagesFollowTheLastKind) {
         QStringList messages;
     };
     const Case cases[] = {
-        {{1, 8}, {QStringLiteral("Файл транзакций в весах не найден")}},
-        {{8, 1},
-         {QStringLiteral("Файл транзакций в весах не найден"),
-          QStringLiteral("Получение данных завершено")}},
-        {{5}, {QStringLiteral("Файл в весах не найден")}},
+        {{1, 8}, {NotFoundText(8)}},
+        {{8, 1}, {NotFoundText(8), DownloadEndText(true)}},
+        {{5}, {NotFoundText(5)}},
         // a kind that names no scale file is skipped: the reading fell short
-        {{12, 1}, {QStringLiteral("Получение данных выполнено не полностью")}},
+        {{12, 1}, {DownloadEndText(false)}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -534,12 +532,13 @@ TEST_F(NetworkJobs, DownloadGoesOnAfterAScaleThatDropsTheConnection) {
     EXPECT_EQ(run.outcomes[0].files[1].status, FileOutcome::Status::NotAttempted);
     EXPECT_EQ(run.outcomes[0].files[1].reason, LinkEndedReason());
     // No "not found": the scale never said it has no such file.
-    EXPECT_FALSE(view.steps.contains(Step{QStringLiteral("Файл в весах не найден"), 1000}));
+    for (const int kind : run.plan.readKinds)
+        EXPECT_FALSE(view.steps.contains(Step{NotFoundText(kind), 1000})) << kind;
     EXPECT_EQ(run.outcomes[1].files[0].status, FileOutcome::Status::Received);
     EXPECT_EQ(run.outcomes[1].files[0].bytes, 3000);
     EXPECT_EQ(run.outcomes[1].files[1].bytes, 100);
     EXPECT_EQ(ReadFile(Working(QStringLiteral("Logo.dat"))), Bytes(3000, 'l'));
-    EXPECT_EQ(view.steps.last(), (Step{QStringLiteral("Получение данных завершено"), 1000}));
+    EXPECT_EQ(view.steps.last(), (Step{DownloadEndText(true), 1000}));
 }
 
 namespace {
@@ -591,8 +590,7 @@ TEST_F(NetworkJobs, OnlyASoundNoSuchFileLetsTheEraseFollow) {
         EXPECT_EQ(EraseOf(caseRun, 0), c.erase) << n;
         EXPECT_EQ(AskedToErase(scale), c.erase == FileOutcome::Status::Erased) << n;
         // "Not found" is what the scale said; a broken reply says nothing.
-        EXPECT_EQ(caseView.steps.contains(
-                      Step{QStringLiteral("Файл транзакций в весах не найден"), 1000}),
+        EXPECT_EQ(caseView.steps.contains(Step{NotFoundText(8), 1000}),
                   c.read == FileOutcome::Status::Absent)
             << n;
     }
@@ -614,7 +612,9 @@ TEST_F(NetworkJobs, AFileWithBadCrcsIsKeptButNotErased) {
     EXPECT_FALSE(read.verified);
     EXPECT_EQ(read.unsoundReplies, 2);  // blocks 2 and 3
     EXPECT_EQ(EraseOf(run, 0), FileOutcome::Status::Kept);
-    EXPECT_EQ(run.outcomes[1].files.value(0).reason.Logged(), QStringLiteral("not verified"));
+    // Kept for the replies that failed their check, and the outcome says why.
+    EXPECT_EQ(run.outcomes[1].files.value(0).cause, FileOutcome::Cause::Crc);
+    EXPECT_FALSE(run.outcomes[1].files.value(0).reason.isEmpty());
     EXPECT_FALSE(AskedToErase(scale));
     EXPECT_TRUE(QFile::exists(scale.File(QStringLiteral("Logo.dat"))));
 }

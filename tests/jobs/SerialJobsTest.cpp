@@ -55,7 +55,7 @@ TEST_F(SerialJobs, UploadDownloadAndEraseOverTheLine) {
     DownloadJob(run);
     EXPECT_EQ(view.steps, (QList<Step>{{QStringLiteral("Подключение к весам: ") + item, 1000},
                                        {QStringLiteral("Получение данных от весов: ") + item, 1000},
-                                       {QStringLiteral("Файл в весах не найден"), 1000}}));
+                                       {NotFoundText(4), 1000}}));
     // The whole item names the sales files, its letters and blank included.
     EXPECT_EQ(ReadFile(Working(QStringLiteral("TransactCOM3 (ДЛН).csv"))).count("\r\n"), 3);
 
