@@ -17,6 +17,7 @@
 #include "data/FileIO.h"
 #include "data/WorkingFiles.h"
 #include "link/FiberLoop.h"
+#include "link/FiberSwitch.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleFileNames.h"
 
@@ -213,17 +214,11 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     // Serial lines wait in blocking reads of their own: a thread each. Scales over TCP share a
     // few threads as fibers of one event loop each: two per core, since a fiber that writes a
     // file to disk (a sync takes milliseconds) holds up the others of its thread meanwhile.
-    // On Windows they keep a thread each, as before the fibers: there a loop once did not end
-    // under Wine, for a reason not yet found.
-#ifdef _WIN32
-    constexpr bool socketsInFibers = false;
-#else
-    constexpr bool socketsInFibers = true;
-#endif
     QThreadPool pool;
     std::vector<std::unique_ptr<QThread>> loops;
-    if (!socketsInFibers || std::any_of(slots.cbegin(), slots.cend(),
-                                        [](const Slot& slot) { return slot.scale->IsSerial(); })) {
+    if (!FiberSwitch::ServesLinks() ||
+        std::any_of(slots.cbegin(), slots.cend(),
+                    [](const Slot& slot) { return slot.scale->IsSerial(); })) {
         pool.setMaxThreadCount(workers);
         for (int worker = 0; worker < workers; ++worker)
             pool.start(takeScales);

@@ -19,4 +19,8 @@ void DeleteContext(Context* context);
 // Leaves `from` (the running one) for `to`. `last`: `from` will never run again.
 void Switch(Context* from, Context* to, bool last = false);
 
+// Whether links to scales may wait in fibers here. Not on Windows: there a loop of them once did
+// not end under Wine, for a reason not yet found, so scales keep a thread each as before.
+bool ServesLinks();
+
 }  // namespace tarvonix::FiberSwitch

@@ -134,4 +134,8 @@ void Switch(Context* from, Context* to, bool last) {
 #endif
 }
 
+bool ServesLinks() {
+    return true;
+}
+
 }  // namespace tarvonix::FiberSwitch

@@ -59,4 +59,8 @@ void Switch(Context*, Context* to, bool) {
     SwitchToFiber(to->fiber);
 }
 
+bool ServesLinks() {
+    return false;
+}
+
 }  // namespace tarvonix::FiberSwitch
