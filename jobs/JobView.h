@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 
 #include "data/ProgressBar.h"
-#include "link/FiberLoop.h"
 
 namespace tarvonix {
 
@@ -64,9 +64,9 @@ public:
     // Scales served one after another: the job's work on one scale is over and fell short, as
     // `outcome` says.
     virtual void ShowShortfall(const ScaleOutcome& outcome) { (void)outcome; }
-    // The pauses of a scale served on a worker (a thread, or a fiber that lets the others run
-    // meanwhile); a view that does not wait (the tests') may skip them.
-    virtual void PauseWorker(int milliseconds) const { PauseHere(milliseconds); }
+    // The pauses of a scale served on a worker thread; a view that does not wait (the tests')
+    // may skip them.
+    virtual void PauseWorker(int milliseconds) const { QThread::msleep(ulong(milliseconds)); }
 };
 
 }  // namespace tarvonix

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -16,8 +15,6 @@
 
 #include "data/FileIO.h"
 #include "data/WorkingFiles.h"
-#include "link/FiberLoop.h"
-#include "link/FiberSwitch.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleFileNames.h"
 
@@ -211,30 +208,11 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                 serve(slots[index]);
         }
     };
-    // Serial lines wait in blocking reads of their own: a thread each. Scales over TCP share a
-    // few threads as fibers of one event loop each: two per core, since a fiber that writes a
-    // file to disk (a sync takes milliseconds) holds up the others of its thread meanwhile.
+    // A thread each: a scale's work is blocking code over its link, as when served alone.
     QThreadPool pool;
-    std::vector<std::unique_ptr<QThread>> loops;
-    if (!FiberSwitch::ServesLinks() ||
-        std::any_of(slots.cbegin(), slots.cend(),
-                    [](const Slot& slot) { return slot.scale->IsSerial(); })) {
-        pool.setMaxThreadCount(workers);
-        for (int worker = 0; worker < workers; ++worker)
-            pool.start(takeScales);
-    } else {
-        const int threads = std::clamp(2 * QThread::idealThreadCount(), 1, workers);
-        for (int thread = 0; thread < threads; ++thread) {
-            const int fibers = workers / threads + (thread < workers % threads ? 1 : 0);
-            loops.emplace_back(QThread::create([&takeScales, fibers] {
-                FiberLoop loop;
-                for (int fiber = 0; fiber < fibers; ++fiber)
-                    loop.Add(takeScales);
-                loop.Run();
-            }));
-            loops.back()->start();
-        }
-    }
+    pool.setMaxThreadCount(workers);
+    for (int worker = 0; worker < workers; ++worker)
+        pool.start(takeScales);
 
     // The job's thread keeps the view painted and tells of each scale as it finishes.
     std::vector<bool> told(slots.size(), false);
@@ -265,8 +243,6 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             stop.store(true, std::memory_order_release);
     }
     pool.waitForDone();
-    for (const std::unique_ptr<QThread>& loop : loops)
-        loop->wait();
     run.progress.EndJob();
 
     // A scale's files were received into its own folder; what is told of them names the place

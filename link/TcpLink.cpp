@@ -12,40 +12,7 @@ constexpr int CloseTimeoutMs = 1000;
 // comes, and a peer that floods us waits in its own buffers, not in our memory.
 constexpr qint64 ReadBufferSize = 4 * 65536;
 
-bool SocketConnected(const QTcpSocket& socket) {
-    return socket.state() == QAbstractSocket::ConnectedState;
-}
-
-bool ConnectingEnded(const QTcpSocket& socket) {
-    return socket.state() == QAbstractSocket::ConnectedState ||
-           socket.state() == QAbstractSocket::UnconnectedState;
-}
-
-bool Readable(const QTcpSocket& socket) {
-    return socket.bytesAvailable() > 0 || !SocketConnected(socket);
-}
-
-bool Written(const QTcpSocket& socket) {
-    return socket.bytesToWrite() == 0 || !SocketConnected(socket);
-}
-
-bool Disconnected(const QTcpSocket& socket) {
-    return socket.state() == QAbstractSocket::UnconnectedState;
-}
-
 }  // namespace
-
-bool TcpLink::AwaitInFiber(QDeadlineTimer bound, bool (*ready)(const QTcpSocket&)) {
-    FiberLoop* const loop = FiberLoop::Current();
-    while (!ready(*socket_)) {
-        if (bound.hasExpired())
-            return false;
-        waiting_ = FiberLoop::CurrentFiber();
-        loop->Suspend(bound);
-        waiting_ = nullptr;
-    }
-    return true;
-}
 
 TcpLink::TcpLink() = default;
 
@@ -57,32 +24,13 @@ bool TcpLink::Connect(const QString& host, quint16 port, int timeoutMs) {
     Close();
     socket_ = std::make_unique<QTcpSocket>();
     socket_->setReadBufferSize(ReadBufferSize);
-    inFiber_ = FiberLoop::CurrentFiber() != nullptr;
-    if (inFiber_) {
-        // The thread's event loop moves the bytes; whatever the socket says wakes the fiber.
-        const auto wake = [this] {
-            if (waiting_ != nullptr)
-                FiberLoop::Current()->Wake(waiting_);
-        };
-        QObject::connect(socket_.get(), &QIODevice::readyRead, wake);
-        QObject::connect(socket_.get(), &QIODevice::bytesWritten, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, wake);
-    }
     socket_->connectToHost(host, port);
     connectError_ = {};
-    bool connected = false;
-    if (inFiber_) {
-        AwaitInFiber(QDeadlineTimer(timeoutMs), ConnectingEnded);
-        connected = SocketConnected(*socket_);
-    } else {
-        connected = socket_->waitForConnected(timeoutMs);
-    }
-    if (!connected) {
+    if (!socket_->waitForConnected(timeoutMs)) {
         const QString address = QStringLiteral("%1:%2").arg(host).arg(port);
         // The usual failures in our own words, so that the logs say them alike in every locale.
         Wording why;
-        // A fiber's wait that ran out leaves the socket still trying.
+        // A wait that ran out leaves the socket still trying.
         const bool stillTrying = socket_->state() != QAbstractSocket::UnconnectedState;
         switch (stillTrying ? QAbstractSocket::SocketTimeoutError : socket_->error()) {
             case QAbstractSocket::SocketTimeoutError:
@@ -110,15 +58,16 @@ bool TcpLink::Connect(const QString& host, quint16 port, int timeoutMs) {
 void TcpLink::Close() {
     if (!socket_)
         return;
-    socket_->disconnectFromHost();
-    if (socket_->state() != QAbstractSocket::UnconnectedState) {
-        const bool closed = inFiber_ ? AwaitInFiber(QDeadlineTimer(CloseTimeoutMs), Disconnected)
-                                     : socket_->waitForDisconnected(CloseTimeoutMs);
-        if (!closed)
+    // Only a connection that was made is closed in turn; one still being made is dropped, since
+    // waiting for it to close would wait out its attempt.
+    if (socket_->state() == QAbstractSocket::ConnectedState) {
+        socket_->disconnectFromHost();
+        if (socket_->state() != QAbstractSocket::UnconnectedState &&
+            !socket_->waitForDisconnected(CloseTimeoutMs))
             socket_->abort();
+    } else {
+        socket_->abort();
     }
-    // No signal of its last moments may reach a fiber that has moved on.
-    socket_->disconnect();
     socket_.reset();
     broken_ = false;
 }
@@ -128,10 +77,7 @@ bool TcpLink::IsConnected() const {
 }
 
 bool TcpLink::IsBroken() const {
-    if (broken_ || !socket_)
-        return true;
-    // A fiber's socket counts as closed once a read found that it is (NoteIfClosed).
-    return !inFiber_ && !IsConnected();
+    return broken_ || !socket_;
 }
 
 void TcpLink::EndExchange() {
@@ -140,12 +86,8 @@ void TcpLink::EndExchange() {
     broken_ = true;
 }
 
-void TcpLink::NoteIfClosed(bool foundNothing) {
-    // A blocking socket hears that the scale closed the connection in its own waits. A fiber's
-    // hears it in whatever wait of the thread, often before the reply it came after has been
-    // taken; it counts once a read finds nothing more, where the blocking socket would have
-    // heard of it, so that a scale is served alike either way.
-    if (!IsConnected() && (!inFiber_ || foundNothing))
+void TcpLink::NoteIfClosed() {
+    if (!IsConnected())
         broken_ = true;
 }
 
@@ -157,27 +99,24 @@ void TcpLink::DiscardInput() {
     // sending unasked. Otherwise the last read took a whole reply, and over TCP a late answer
     // exists only after a wait that ran out, which ends the connection. Each zero wait moves
     // what the system has received into the socket's buffer. A scale that sends more unasked
-    // than the buffer holds is not answering requests: the connection ends.
+    // than the buffer holds is not answering requests: the connection ends. A close seen here is
+    // left for the next read to find, as it would be had it come a moment later.
     qint64 discarded = socket_->skip(socket_->bytesAvailable());
     if (discarded > 0)
         unaskedPossible_ = true;
-    const bool looked = unaskedPossible_;
     while (unaskedPossible_ && discarded <= ReadBufferSize && socket_->waitForReadyRead(0))
         discarded += socket_->skip(socket_->bytesAvailable());
     unaskedPossible_ = false;
-    if (discarded > ReadBufferSize) {
+    if (discarded > ReadBufferSize)
         EndExchange();
-        return;
-    }
-    NoteIfClosed(looked && socket_->bytesAvailable() == 0);
 }
 
 bool TcpLink::Write(QByteArrayView frame) {
     if (IsBroken())
         return false;
-    // Closed while other fibers ran, unseen yet: the request goes where a blocking socket's
-    // would, nowhere, and the read that follows finds the connection closed.
-    if (inFiber_ && !IsConnected())
+    // Closed by the scale and not yet found by a read: the request goes nowhere, and the read
+    // that follows finds the connection closed.
+    if (!IsConnected())
         return true;
     if (socket_->write(frame.data(), frame.size()) != frame.size()) {
         broken_ = true;
@@ -188,36 +127,28 @@ bool TcpLink::Write(QByteArrayView frame) {
     socket_->flush();
     const QDeadlineTimer allowed(WriteTimeoutMs);
     while (socket_->bytesToWrite() > 0) {
-        const bool progressed =
-            !allowed.hasExpired() &&
-            (inFiber_ ? AwaitInFiber(allowed, Written) && SocketConnected(*socket_)
-                      : socket_->waitForBytesWritten(int(allowed.remainingTime())));
-        if (!progressed) {
+        if (allowed.hasExpired() || !socket_->waitForBytesWritten(int(allowed.remainingTime()))) {
             // Half a frame on the wire leaves nothing sound to say on this connection.
             socket_->abort();
             broken_ = true;
             return false;
         }
     }
-    NoteIfClosed(false);
-    return !broken_;
+    return true;
 }
 
 QByteArray TcpLink::ReadArrived(QDeadlineTimer bound) {
     if (IsBroken())
         return {};
-    if (socket_->bytesAvailable() == 0) {
-        if (inFiber_)
-            AwaitInFiber(bound, Readable);
-        else
-            socket_->waitForReadyRead(int(bound.remainingTime()));
-    }
+    if (socket_->bytesAvailable() == 0)
+        socket_->waitForReadyRead(int(bound.remainingTime()));
     // A reply that came just before the scale closed the connection is still the reply.
     QByteArray data = socket_->read(ReadBufferSize);
-    // Nothing came in time: an answer may still be on its way.
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        // Nothing came in time: an answer may still be on its way.
         unaskedPossible_ = true;
-    NoteIfClosed(data.isEmpty());
+        NoteIfClosed();
+    }
     return data;
 }
 

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include "data/Wording.h"
-#include "link/FiberLoop.h"
 
 #include <memory>
 
@@ -17,9 +16,10 @@ inline constexpr quint16 ScalePort = 5001;
 inline constexpr int ConnectTimeoutMs = 3000;
 
 // A scale over TCP: one connection for one scale of one job. Blocking calls throughout, on the
-// thread that connected; in a fiber (FiberLoop) a wait lets the thread's other fibers run. A
-// connection that breaks never throws: the link reports itself broken and stays so until the
-// next Connect.
+// thread that connected. A connection that breaks never throws: the link reports itself broken
+// and stays so until the next Connect. A connection the scale closed counts as broken once a read
+// has found nothing more, never earlier: the request that meets a closed connection is the one
+// that goes unanswered, however soon the scale's close was seen.
 class TcpLink final : public ScaleLink {
 public:
     TcpLink();
@@ -47,15 +47,10 @@ public:
 private:
     // What has arrived by `bound`, returning at the first bytes; notes a closed connection.
     QByteArray ReadArrived(QDeadlineTimer bound);
-    // `foundNothing`: a read has just come back empty.
-    void NoteIfClosed(bool foundNothing);
-    // In a fiber: lets the others run until `ready` holds or `bound` passes; whether it holds.
-    bool AwaitInFiber(QDeadlineTimer bound, bool (*ready)(const QTcpSocket&));
+    // After a read that came back empty: a connection found closed is broken from now on.
+    void NoteIfClosed();
 
     std::unique_ptr<QTcpSocket> socket_;
-    // Set while the link waits in a fiber: the socket's signals wake it.
-    FiberLoop::Fiber* waiting_ = nullptr;
-    bool inFiber_ = false;
     bool broken_ = false;
     // Whether bytes nobody asked for may wait in the system, so that a request must look first.
     bool unaskedPossible_ = false;

@@ -1,18 +1,14 @@
 #include "protocol/RequestBuffer.h"
 
-#include "link/FiberLoop.h"
 #include "protocol/ScaleFrame.h"
 
 #include <algorithm>
 
 namespace tarvonix {
 
-namespace {
-FiberLocal<RequestArea> Areas;
-}
-
 RequestArea& RequestBuffer() {
-    return Areas.Get();
+    thread_local RequestArea area{};
+    return area;
 }
 
 void PutU16(qsizetype index, quint16 value) {

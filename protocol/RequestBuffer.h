@@ -9,12 +9,11 @@ namespace tarvonix {
 
 // The one area in which every request is assembled: the command code at index 0 (the sender
 // puts it there), the parameter bytes from index 1. Bytes past the ones sent keep what earlier
-// requests left. Each worker (thread or fiber) has its own, so that scales served at once never
-// mix their requests.
+// requests left. Each thread has its own, so that scales served at once never mix their requests.
 inline constexpr qsizetype RequestBufferSize = 16385;
 inline constexpr qsizetype MaxParameterCount = RequestBufferSize - 1;
 using RequestArea = std::array<quint8, RequestBufferSize>;
-// The running worker's own: scales served at once each put their requests into theirs.
+// The calling thread's own: scales served at once each put their requests into theirs.
 RequestArea& RequestBuffer();
 
 // Little-endian 16-bit value at `index`.

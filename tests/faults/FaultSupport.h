@@ -161,9 +161,6 @@ struct Expected {
     // Downloads: the state of a file short of its blocks; erase: of the kind whose 129 got no
     // reply. The items after a link that ended are not attempted.
     std::optional<FileOutcome::Status> atLost;
-    // The scale closed the connection: whether the program noticed before the lost item is a
-    // race, so that item may also be not attempted.
-    bool racy = false;
     bool verified = true;  // downloads: every reply a sound frame
     bool refused = false;  // erase: the scale answered each 129 with "C"
     // The scale answered nothing at all: not reached, and the job and every item not attempted
@@ -277,9 +274,7 @@ inline void ExpectServed(Op op,
         } else {
             const FileOutcome::Status atLost =
                 expected.atLost.value_or(FileOutcome::Status::Incomplete);
-            EXPECT_TRUE(file.status == atLost ||
-                        (expected.racy && file.status == FileOutcome::Status::NotAttempted))
-                << file.Text().toStdString();
+            EXPECT_EQ(file.status, atLost) << file.Text().toStdString();
             EXPECT_FALSE(file.verified);
         }
         ExpectReasonCode(file, expected);
@@ -344,8 +339,7 @@ inline void ExpectServed(Op op,
                 ExpectReasonCode(file, expected);
             }
             if (i == expected.usable) {
-                EXPECT_TRUE(file.status == atLost ||
-                            (expected.racy && file.status == FileOutcome::Status::NotAttempted))
+                EXPECT_EQ(file.status, atLost)
                     << "kind " << EraseKinds[i] << ": " << file.Text().toStdString();
             } else if (i > expected.usable) {
                 EXPECT_EQ(file.status, FileOutcome::Status::NotAttempted)

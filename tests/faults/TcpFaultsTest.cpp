@@ -250,15 +250,13 @@ Prediction Predict(Op op, Fault fault, int k) {
     }
     p.expected.usable = usable;
     // What the link's end leaves: the items it came before were never attempted. Over the open
-    // command (or the date that precedes the sales) nothing of the file was asked; a connection
-    // the scale closed may be noticed before the next item, or only at its reply.
+    // command (or the date that precedes the sales) nothing of the file was asked. A connection
+    // the scale closed right after an answer is found by the next item's request, however soon
+    // the close was seen: that item goes unanswered, those after it are not attempted.
     const bool linkEnded = lost <= total;
     const bool beforeTheItem = lost < first;
     if (linkEnded && beforeTheItem)
         p.expected.atLost = FileOutcome::Status::NotAttempted;
-    p.expected.racy = fault == Fault::Drop && lost == first;
-    if (op == Op::Erase && fault == Fault::Drop)
-        p.expected.racy = lost >= first;
     // Replies with a wrong CRC are read as they come, but a file made of them is not verified.
     p.expected.verified = fault != Fault::BadCrc;
     p.expected.refused = fault == Fault::RefuseErase;

@@ -30,12 +30,12 @@ QByteArray ProductsOf(quint32 plu) {
     return record;
 }
 
-// Erases kinds 4 and 2 on `items`, up to 8 items at a time; what came of each item.
-QList<ScaleOutcome> EraseAtOnce(const QList<ScaleEntry>& items) {
+// Erases kinds 4 and 2 on `items`, up to `parallel` items at a time; what came of each item.
+QList<ScaleOutcome> EraseAtOnce(const QList<ScaleEntry>& items, int parallel = 8) {
     QTemporaryDir folder;
     RecordingView view;
     JobRun run(folder.path(), RegionalSettings{}, view);
-    run.parallel = 8;
+    run.parallel = parallel;
     run.plan.eraseKinds = {4, 2};
     run.scales = items;
     EraseJob(run);
@@ -116,6 +116,31 @@ TEST(ParallelJobs, DownloadLeavesWhatOneAfterAnotherLeaves) {
         EXPECT_GE(report.scalesDone, before);
         EXPECT_LE(report.scalesDone + report.scalesRunning, 4);
         before = report.scalesDone;
+    }
+}
+
+// A scale that closes the connection right after an answer: the item after it is the one left
+// unanswered, however soon the close was seen, and those after it are not attempted; at once and
+// one after another alike.
+TEST(ParallelJobs, AConnectionClosedAfterAnAnswerEndsTheNextItemAlike) {
+    QList<std::shared_ptr<Scale>> scales;
+    QList<ScaleEntry> items;
+    for (int i = 1; i <= 4; ++i) {
+        auto scale = std::make_shared<Scale>(QStringLiteral("127.0.12.%1").arg(30 + i));
+        // Answers the opening command and the first erase, then closes.
+        ASSERT_TRUE(scale->Start({QStringLiteral("--drop-after"), QStringLiteral("2")}));
+        items << ScaleEntry{scale->Address(), 1, scale->Address() + QStringLiteral(" (KAV)")};
+        scales << scale;
+    }
+    for (const int parallel : {8, 1}) {
+        for (const ScaleOutcome& outcome : EraseAtOnce(items, parallel)) {
+            SCOPED_TRACE(outcome.item.toStdString() + " at --parallel " + std::to_string(parallel));
+            ASSERT_EQ(outcome.files.size(), 2);
+            EXPECT_EQ(outcome.files[0].status, FileOutcome::Status::Erased);
+            EXPECT_EQ(outcome.files[1].status, FileOutcome::Status::Unanswered)
+                << outcome.files[1].Text().toStdString();
+            EXPECT_EQ(outcome.files[1].cause, FileOutcome::Cause::Connection);
+        }
     }
 }
 

@@ -144,3 +144,30 @@ TEST(TcpLink, BytesWaitingBeforeARequestAreDropped) {
     ASSERT_TRUE(scale->waitForBytesWritten(1000));
     EXPECT_EQ(ReadReply(link).toHex(' '), reply.toHex(' '));
 }
+
+// A close the link has already seen, as here while it dropped a late answer, counts only at the
+// next read: the request that meets it is the one left unanswered, as when the close comes a
+// moment later.
+TEST(TcpLink, AClosedConnectionCountsAtTheReadThatFindsNothing) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.1.7")), ScalePort));
+    TcpLink link;
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.7")));
+    ASSERT_TRUE(server.waitForNewConnection(3000));
+    QTcpSocket* scale = server.nextPendingConnection();
+    ASSERT_NE(scale, nullptr);
+    link.DiscardInput();
+    ASSERT_TRUE(SendFrame(link, CommandOpen, 0));
+    ASSERT_TRUE(link.ReadOnce(QDeadlineTimer(50), nullptr).isEmpty());  // no answer in time
+
+    scale->write(Hex("F855CE0100808000"));  // late, and then the scale hangs up
+    ASSERT_TRUE(scale->waitForBytesWritten(1000));
+    scale->disconnectFromHost();
+    QThread::msleep(100);
+    link.DiscardInput();  // drops the late answer and meets the close
+
+    EXPECT_FALSE(link.IsBroken());
+    EXPECT_TRUE(SendFrame(link, CommandOpen, 0));
+    EXPECT_TRUE(ReadReply(link).isEmpty());
+    EXPECT_TRUE(link.IsBroken());
+}
