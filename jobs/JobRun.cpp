@@ -5,6 +5,7 @@
 
 #include "data/FileSystemCalls.h"
 #include "data/WorkingFiles.h"
+#include "link/SerialPort.h"
 
 namespace tarvonix {
 namespace {
@@ -32,6 +33,10 @@ bool JobRun::NameHeld(const QString& name) const {
         [&](const QString& held) { return held.compare(name, Qt::CaseInsensitive) == 0; });
     return leftHeld || FileSystemCalls::InUse(WorkingFilePath(
                            finalFolder.isEmpty() ? workingFolder : finalFolder, name));
+}
+
+bool ScaleEntry::IsSerial() const {
+    return IsSerialAddress(address);
 }
 
 QString ScaleEntry::Host() const {

@@ -157,8 +157,8 @@ struct ScaleEntry {
     QString item;
     bool ticked = true;
 
-    // A serial scale's address begins with "C": "COM3".
-    bool IsSerial() const { return address.startsWith(u'C'); }
+    // A serial scale's address is "COM" and a digit: "COM3".
+    bool IsSerial() const;
     // The host a network scale is reached at: the address up to its first blank.
     QString Host() const;
     // The port a serial scale's address names by its fourth character ("COM3" names 3); 0 when
