@@ -121,6 +121,9 @@ Wording LinkEndedReason();
 // The cause in words, for an outcome whose own texts say nothing of it; empty for None.
 Wording CauseWords(FileOutcome::Cause cause);
 
+// The result file's code for a cause: "no-reply", "link-ended", …; empty for none.
+QString ReasonCode(FileOutcome::Cause cause);
+
 // What one job did for one ticked scale.
 struct ScaleOutcome {
     enum class Job { Upload, Download, Erase };
