@@ -43,6 +43,21 @@ BlockVerdict SendJudged(JobRun& run,
     return verdict;
 }
 
+// The result of a file whose upload ended at a frame judged `verdict`.
+UploadResult ResultOf(BlockVerdict verdict) {
+    switch (verdict) {
+        case BlockVerdict::Accepted:
+            return UploadAccepted;
+        case BlockVerdict::Refused:
+            return UploadRefused;
+        case BlockVerdict::NoReply:
+            return UploadNoReply;
+        case BlockVerdict::WrongReply:
+            return UploadWrongReply;
+    }
+    return UploadNoReply;
+}
+
 int Failed(JobRun& run, int result) {
     run.view.Bar().SetVisible(false);
     return result;
@@ -51,32 +66,6 @@ int Failed(JobRun& run, int result) {
 // Where an upload's cause goes when the caller asks for none.
 FileOutcome::Cause* CauseOf(FileOutcome::Cause* why, FileOutcome::Cause& unused) {
     return why ? why : &unused;
-}
-
-// Whole records of a products file, each 6 bytes plus the count in its bytes 4-5. Counts them
-// and tells whether the file ends inside one.
-struct RecordScan {
-    qint64 records = 0;
-    bool cutShort = false;
-};
-
-RecordScan ScanRecords(const QByteArray& bytes) {
-    RecordScan scan;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 6) {
-            scan.cutShort = true;
-            break;
-        }
-        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
-        if (bytes.size() - at < length) {
-            scan.cutShort = true;
-            break;
-        }
-        ++scan.records;
-        at += length;
-    }
-    return scan;
 }
 
 // What came of one uploaded file, with its size and whole records.
@@ -185,7 +174,7 @@ int UploadBlocks(JobRun& run,
         const BlockVerdict verdict = SendJudged(run, link, fileNumber, n, sends, cause);
         if (verdict != BlockVerdict::Accepted &&
             (replyRequired || verdict != BlockVerdict::NoReply))
-            return Failed(run, int(verdict));
+            return Failed(run, ResultOf(verdict));
         bar.AddPartsComplete(1);
         run.progress.Moved(data.size());
     }
@@ -211,24 +200,21 @@ int UploadRecords(JobRun& run,
     ProgressBar& bar = run.view.Bar();
     bar.SetVisible(true);
     bar.SetPartsComplete(0);
-    bar.SetTotalParts(scan.records);
+    bar.SetTotalParts(scan.records.size());
 
     run.progress.StartFile(ProductAdditionsFile, bytes.size());
-    qsizetype at = 0;
-    for (qint64 record = 0; record < scan.records; ++record) {
-        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
-        if (length > MaxRecordInFrame) {
+    for (const QByteArrayView record : scan.records) {
+        if (record.size() > MaxRecordInFrame) {
             cause = FileOutcome::Cause::Unsendable;
             return Failed(run, UploadNoReply);
         }
-        const qsizetype n = PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(length),
-                                                 QByteArrayView(bytes).sliced(at, length));
+        const qsizetype n =
+            PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(record.size()), record);
         const BlockVerdict verdict = SendJudged(run, link, ProductAdditionsFile, n, sends, cause);
         if (verdict != BlockVerdict::Accepted)
-            return Failed(run, int(verdict));
+            return Failed(run, ResultOf(verdict));
         bar.AddPartsComplete(1);
-        run.progress.Moved(length);
-        at += length;
+        run.progress.Moved(record.size());
     }
     run.progress.FinishFile();
     // A record cut short at the end is not sent, and the file counts as not gone through.
