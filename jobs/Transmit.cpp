@@ -63,6 +63,24 @@ int Failed(JobRun& run, int result) {
     return result;
 }
 
+// Opens the working file `name` that an upload sends; false, with the cause, when it does not.
+bool OpenToSend(const JobRun& run, const QString& name, QFile& file, FileOutcome::Cause& cause) {
+    file.setFileName(WorkingFilePath(run.workingFolder, name));
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    cause = FileOutcome::Cause::Disk;
+    return false;
+}
+
+// Shows the bar at none of the `parts` frames of a file sent.
+ProgressBar& ShowBar(JobRun& run, qint64 parts) {
+    ProgressBar& bar = run.view.Bar();
+    bar.SetVisible(true);
+    bar.SetPartsComplete(0);
+    bar.SetTotalParts(parts);
+    return bar;
+}
+
 // Where an upload's cause goes when the caller asks for none.
 FileOutcome::Cause* CauseOf(FileOutcome::Cause* why, FileOutcome::Cause& unused) {
     return why ? why : &unused;
@@ -147,16 +165,11 @@ int UploadBlocks(JobRun& run,
                  FileOutcome::Cause* why) {
     FileOutcome::Cause unused;
     FileOutcome::Cause& cause = *CauseOf(why, unused);
-    QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        cause = FileOutcome::Cause::Disk;
+    QFile file;
+    if (!OpenToSend(run, fileName, file, cause))
         return UploadNoReply;
-    }
     const qint64 blocks = (file.size() + BlockSize - 1) / BlockSize;
-    ProgressBar& bar = run.view.Bar();
-    bar.SetVisible(true);
-    bar.SetPartsComplete(0);
-    bar.SetTotalParts(blocks);
+    ProgressBar& bar = ShowBar(run, blocks);
     if (blocks > MaxBlocks) {
         cause = FileOutcome::Cause::Unsendable;
         return Failed(run, UploadNoReply);
@@ -189,18 +202,13 @@ int UploadRecords(JobRun& run,
                   FileOutcome::Cause* why) {
     FileOutcome::Cause unused;
     FileOutcome::Cause& cause = *CauseOf(why, unused);
-    QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        cause = FileOutcome::Cause::Disk;
+    QFile file;
+    if (!OpenToSend(run, fileName, file, cause))
         return UploadNoReply;
-    }
     // Records are at most 4097 bytes as the import writes them; the file is read whole.
     const QByteArray bytes = file.readAll();
     const RecordScan scan = ScanRecords(bytes);
-    ProgressBar& bar = run.view.Bar();
-    bar.SetVisible(true);
-    bar.SetPartsComplete(0);
-    bar.SetTotalParts(scan.records.size());
+    ProgressBar& bar = ShowBar(run, scan.records.size());
 
     run.progress.StartFile(ProductAdditionsFile, bytes.size());
     for (const QByteArrayView record : scan.records) {
