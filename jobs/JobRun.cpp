@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "data/FileSystemCalls.h"
+#include "data/ScaleFileKinds.h"
 #include "data/WorkingFiles.h"
 #include "link/SerialPort.h"
 
@@ -210,26 +211,13 @@ Wording LinkEndedReason() {
 
 Wording FileTitle(int kind) {
     // The shop's words on the screen, with the number the command line and the logs use; the
-    // logs keep the number alone. Kinds 9 and 11 hand out what 1 and 8 do.
-    static const QHash<int, const char*> names{
-        {1, QT_TRANSLATE_NOOP("Outcome", "products")},
-        {2, QT_TRANSLATE_NOOP("Outcome", "label formats")},
-        {3, QT_TRANSLATE_NOOP("Outcome", "barcodes")},
-        {4, QT_TRANSLATE_NOOP("Outcome", "logos")},
-        {5, QT_TRANSLATE_NOOP("Outcome", "messages")},
-        {6, QT_TRANSLATE_NOOP("Outcome", "keyboard")},
-        {7, QT_TRANSLATE_NOOP("Outcome", "totals")},
-        {8, QT_TRANSLATE_NOOP("Outcome", "sales")},
-        {9, QT_TRANSLATE_NOOP("Outcome", "products")},
-        {10, QT_TRANSLATE_NOOP("Outcome", "date and time")},
-        {11, QT_TRANSLATE_NOOP("Outcome", "sales")},
-        {101, QT_TRANSLATE_NOOP("Outcome", "added products")},
-    };
+    // logs keep the number alone.
     const QString logged = QStringLiteral("file %1").arg(kind);
-    const char* name = names.value(kind);
-    const Wording shown =
-        name ? Translated("Outcome", "%1 (file %2)").arg(Translated("Outcome", name)).arg(kind)
-             : Translated("Outcome", "file %1").arg(kind);
+    const ScaleFileKind* facts = KindOf(kind);
+    const Wording shown = facts ? Translated("Outcome", "%1 (file %2)")
+                                      .arg(Translated("Outcome", facts->title))
+                                      .arg(kind)
+                                : Translated("Outcome", "file %1").arg(kind);
     return Wording(logged, shown.Shown());
 }
 
