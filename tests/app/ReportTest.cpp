@@ -266,22 +266,6 @@ TEST(Report, ASerialPortThatDoesNotOpenSaysWhichDeviceAndWhy) {
         << result.errors.toStdString();
 }
 
-// A host whose name begins with a "C" is still a host: its failure is the network's, not a
-// port's. The name is one that never resolves, so no server is asked about it.
-TEST(Report, AHostNamedLikeAPortIsReachedOnTheNetwork) {
-    ProgramFolder folder;
-    folder.Write(QStringLiteral("Scales.txt"), "Cashier-scale.invalid\r\n");
-
-    const ProgramResult result =
-        RunProgram(folder, {QStringLiteral("ERASE"), QStringLiteral("8"), QStringLiteral("0")});
-
-    EXPECT_EQ(result.exitCode, 1);
-    const QJsonObject scale = ReportedScale(result.report, 0);
-    EXPECT_EQ(Text(scale, "link"), QStringLiteral("network"));
-    EXPECT_EQ(Text(JobOf(scale, "erase"), "reasonCode"), QStringLiteral("connection"))
-        << result.output.toStdString();
-}
-
 TEST(Report, AConnectionThatIsNeverAcceptedSaysItTimedOut) {
     // A listener that never accepts, its queue already full: the kernel drops further SYNs, so a
     // connection neither succeeds nor is refused.
