@@ -28,11 +28,28 @@ size_t WriteTextBlock(RecordBuffer& buffer,
     return position;
 }
 
+RecordScan ScanRecords(QByteArrayView bytes) {
+    RecordScan scan;
+    while (!bytes.isEmpty()) {
+        const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+        const size_t left = size_t(bytes.size());
+        if (left < RecordHeadSize || left < RecordLength(head)) {
+            scan.cutShort = true;
+            break;
+        }
+        const qsizetype length = qsizetype(RecordLength(head));
+        scan.records << bytes.first(length);
+        bytes = bytes.sliced(length);
+    }
+    return scan;
+}
+
 qint64 CountWholeRecords(const QString& path) {
+    // Read in a fixed buffer, not whole: a received file may be large.
     ByteReader in(path);
     qint64 records = 0;
-    while (const uint8_t* head = in.TryRead(6)) {
-        if (!in.TryRead(size_t(head[4] | head[5] << 8)))
+    while (const uint8_t* head = in.TryRead(RecordHeadSize)) {
+        if (!in.TryRead(RecordLength(head) - RecordHeadSize))
             break;
         ++records;
     }

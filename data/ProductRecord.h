@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -55,6 +57,24 @@ size_t WriteTextBlock(RecordBuffer& buffer,
                       size_t position,
                       std::string_view text,
                       FieldList& lines);
+
+// A file of products or messages records is walked record by record: each is a head of
+// RecordHeadSize bytes whose last two (ProductRecord::Length) count, little-endian, the bytes
+// that follow it.
+inline constexpr size_t RecordHeadSize = 6;
+
+// The whole length of the record whose head (RecordHeadSize bytes) is at `head`.
+inline size_t RecordLength(const uint8_t* head) {
+    return RecordHeadSize + (head[ProductRecord::Length] | head[ProductRecord::Length + 1] << 8);
+}
+
+// The whole records of `bytes`, in order; `cutShort` when the bytes end inside one, be it in its
+// head or before the end its length names.
+struct RecordScan {
+    QList<QByteArrayView> records;
+    bool cutShort = false;
+};
+RecordScan ScanRecords(QByteArrayView bytes);
 
 // The whole records in a file of products or messages records (each 6 bytes plus the count in
 // its bytes 4-5); a record cut short at the end is not counted. Reads the file once, in a fixed

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/FileIO.h"
+#include "data/ScaleFileKinds.h"
 
 namespace tarvonix {
 namespace {
@@ -47,10 +48,9 @@ QString ScaleCopyName(const QString& sharedName, const QString& scalePart, int k
     const qsizetype dot = sharedName.lastIndexOf(u'.');
     const QString base = dot < 0 ? sharedName : sharedName.left(dot);
     const QString extension = dot < 0 ? QString() : sharedName.mid(dot);
-    // 9 shares "Products.dat" with 1, 11 "Transact.dat" with 8.
-    const bool sharesItsName = kind == 9 || kind == 11;
-    return base + scalePart + (sharesItsName ? QStringLiteral("-%1").arg(kind) : QString()) +
-           extension;
+    const ScaleFileKind* facts = KindOf(kind);
+    return base + scalePart +
+           (facts && facts->numberedCopy ? QStringLiteral("-%1").arg(kind) : QString()) + extension;
 }
 
 bool WorkingFileExists(const QString& folder, const QString& name) {

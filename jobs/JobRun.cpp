@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "data/FileSystemCalls.h"
+#include "data/ScaleFileKinds.h"
 #include "data/WorkingFiles.h"
+#include "link/SerialPort.h"
 
 namespace tarvonix {
 namespace {
@@ -34,6 +36,10 @@ bool JobRun::NameHeld(const QString& name) const {
                            finalFolder.isEmpty() ? workingFolder : finalFolder, name));
 }
 
+bool ScaleEntry::IsSerial() const {
+    return IsSerialAddress(address);
+}
+
 QString ScaleEntry::Host() const {
     const qsizetype blank = address.indexOf(u' ');
     return blank < 0 ? address : address.left(blank);
@@ -44,62 +50,102 @@ int ScaleEntry::PortNumber() const {
     return digit >= u'1' && digit <= u'9' ? digit.unicode() - u'0' : 0;
 }
 
-Wording CauseWords(FileOutcome::Cause cause) {
-    using Cause = FileOutcome::Cause;
-    switch (cause) {
-        case Cause::None:
-            return {};
-        case Cause::NoReply:
-            return Translated("Outcome", "no reply in time");
-        case Cause::LinkEnded:
-            return LinkEndedReason();
-        case Cause::Connection:
-            return Translated("Outcome", "the connection could not be made or was closed");
-        case Cause::Port:
-            return Translated("Outcome", "the serial port could not be opened");
-        case Cause::Refused:
-            return Translated("Outcome", "refused by the scale");
-        case Cause::Crc:
-            return Translated("Outcome", "replies failed their check");
-        case Cause::OtherBlock:
-            return Translated("Outcome", "a reply for another block");
-        case Cause::WrongReply:
-            return Translated("Outcome", "a block was not acknowledged");
-        case Cause::CountChanged:
-            return Translated("Outcome", "the block count changed");
-        case Cause::EmptyBlock:
-            return Translated("Outcome", "an empty block");
-        case Cause::EndedEarly:
-            return Translated("Outcome", "the scale ended the file early");
-        case Cause::NoEnd:
-            return Translated("Outcome", "no end after block 65535");
-        case Cause::Stopped:
-            return Translated("Outcome", "stopped");
-        case Cause::Disk:
-            return Translated("Outcome", "it could not be saved");
-        case Cause::Conversion:
-            return Translated("Outcome", "its conversion failed");
-        case Cause::Unsendable:
-            return Translated("Outcome", "the file cannot be sent as it is");
-        case Cause::NoSuchKind:
-            return Translated("Outcome", "no scale file has this number");
-        case Cause::NotSaved:
-            return Translated("Outcome", "not saved");
-        case Cause::IncompleteRead:
-            return Translated("Outcome", "not read completely");
-        case Cause::CopyChanged:
-            return Translated("Outcome", "its copy on disk was replaced or removed");
-        case Cause::FileInUse:
-            return Translated("Outcome", "another program holds a file of the reading open");
-    }
-    return {};
-}
-
 namespace {
 
+// Advice that several causes share.
+constexpr const char* CheckTheScale =
+    QT_TRANSLATE_NOOP("Outcome",
+                      "check that the scale is switched on and connected, then run again");
+constexpr const char* CheckTheLine = QT_TRANSLATE_NOOP(
+    "Outcome",
+    "the scale's replies were wrong: check the cable or the network and run again");
+
+// What the program tells of a cause: the result file's code, which scripts read, the cause in
+// words, and what the user can do about it (null for a withheld erase, whose state says it).
+struct CauseFacts {
+    FileOutcome::Cause cause;
+    const char* code;
+    const char* words;
+    const char* advice;
+};
+
+using Cause = FileOutcome::Cause;
+// In the order of the enum, which the check below holds.
+constexpr CauseFacts CauseTable[] = {
+    {Cause::None, "", "", ""},
+    {Cause::NoReply, "no-reply", QT_TRANSLATE_NOOP("Outcome", "no reply in time"), CheckTheScale},
+    {Cause::LinkEnded, "link-ended", QT_TRANSLATE_NOOP("Outcome", "the link to the scale ended"),
+     CheckTheScale},
+    {Cause::Connection, "connection",
+     QT_TRANSLATE_NOOP("Outcome", "the connection could not be made or was closed"), CheckTheScale},
+    {Cause::Port, "port", QT_TRANSLATE_NOOP("Outcome", "the serial port could not be opened"),
+     QT_TRANSLATE_NOOP("Outcome",
+                       "check that the serial port exists, that the scale is connected to it and "
+                       "that no other program holds it")},
+    {Cause::Refused, "refused", QT_TRANSLATE_NOOP("Outcome", "refused by the scale"),
+     QT_TRANSLATE_NOOP("Outcome",
+                       "the scale refused the file: check that the file suits this scale")},
+    {Cause::Crc, "crc", QT_TRANSLATE_NOOP("Outcome", "replies failed their check"), CheckTheLine},
+    {Cause::OtherBlock, "other-block", QT_TRANSLATE_NOOP("Outcome", "a reply for another block"),
+     CheckTheLine},
+    {Cause::WrongReply, "wrong-reply", QT_TRANSLATE_NOOP("Outcome", "a block was not acknowledged"),
+     CheckTheLine},
+    {Cause::CountChanged, "count-changed", QT_TRANSLATE_NOOP("Outcome", "the block count changed"),
+     CheckTheLine},
+    {Cause::EmptyBlock, "empty-block", QT_TRANSLATE_NOOP("Outcome", "an empty block"),
+     CheckTheLine},
+    {Cause::EndedEarly, "ended-early",
+     QT_TRANSLATE_NOOP("Outcome", "the scale ended the file early"), CheckTheLine},
+    {Cause::NoEnd, "no-end", QT_TRANSLATE_NOOP("Outcome", "no end after block 65535"),
+     CheckTheLine},
+    {Cause::Stopped, "stopped", QT_TRANSLATE_NOOP("Outcome", "stopped"),
+     QT_TRANSLATE_NOOP("Outcome", "run again to finish the work")},
+    {Cause::Disk, "disk", QT_TRANSLATE_NOOP("Outcome", "it could not be saved"),
+     QT_TRANSLATE_NOOP("Outcome",
+                       "free space on the disk, or check the rights to the working folder, then "
+                       "run again")},
+    {Cause::Conversion, "conversion", QT_TRANSLATE_NOOP("Outcome", "its conversion failed"),
+     QT_TRANSLATE_NOOP("Outcome",
+                       "what the scale gave is saved as it came; give the file and this message "
+                       "to whoever looks after the program")},
+    {Cause::Unsendable, "unsendable",
+     QT_TRANSLATE_NOOP("Outcome", "the file cannot be sent as it is"),
+     QT_TRANSLATE_NOOP("Outcome", "correct the file named and run again")},
+    {Cause::NoSuchKind, "no-such-kind",
+     QT_TRANSLATE_NOOP("Outcome", "no scale file has this number"),
+     QT_TRANSLATE_NOOP("Outcome", "check the file number of the job")},
+    {Cause::NotSaved, "not-saved", QT_TRANSLATE_NOOP("Outcome", "not saved"), ""},
+    {Cause::IncompleteRead, "incomplete-read", QT_TRANSLATE_NOOP("Outcome", "not read completely"),
+     ""},
+    {Cause::CopyChanged, "copy-changed",
+     QT_TRANSLATE_NOOP("Outcome", "its copy on disk was replaced or removed"), ""},
+    {Cause::FileInUse, "file-in-use",
+     QT_TRANSLATE_NOOP("Outcome", "another program holds a file of the reading open"),
+     QT_TRANSLATE_NOOP("Outcome",
+                       "close the program that holds the file named and run again; the sales stay "
+                       "in the scale until then")},
+};
+
+constexpr bool InEnumOrder() {
+    int index = 0;
+    for (const CauseFacts& facts : CauseTable) {
+        if (int(facts.cause) != index++)
+            return false;
+    }
+    return index == int(Cause::FileInUse) + 1;
+}
+static_assert(InEnumOrder(), "one row per cause, in the order of the enum");
+
+const CauseFacts& FactsOf(Cause cause) {
+    return CauseTable[int(cause)];
+}
+
+Wording TranslatedOrNone(const char* source) {
+    return *source ? Translated("Outcome", source) : Wording();
+}
+
 // What the user can do about an item that fell short for `cause`, in `status`.
-Wording AdviceFor(FileOutcome::Cause cause, FileOutcome::Status status) {
-    using Cause = FileOutcome::Cause;
+Wording AdviceFor(Cause cause, FileOutcome::Status status) {
     using Status = FileOutcome::Status;
     // Whatever the cause, an erase that was withheld, refused or left unanswered leaves the file
     // in the scale, or may have: that is what the user must know first.
@@ -113,58 +159,18 @@ Wording AdviceFor(FileOutcome::Cause cause, FileOutcome::Status status) {
         return Translated("Outcome",
                           "it is not known whether the scale erased the file: read it again "
                           "to see");
-    switch (cause) {
-        case Cause::None:
-            return {};
-        case Cause::NoReply:
-        case Cause::LinkEnded:
-        case Cause::Connection:
-            return Translated("Outcome",
-                              "check that the scale is switched on and connected, then run again");
-        case Cause::Port:
-            return Translated("Outcome",
-                              "check that the serial port exists, that the scale is connected "
-                              "to it and that no other program holds it");
-        case Cause::Refused:
-            return Translated("Outcome",
-                              "the scale refused the file: check that the file suits this scale");
-        case Cause::Crc:
-        case Cause::OtherBlock:
-        case Cause::WrongReply:
-        case Cause::CountChanged:
-        case Cause::EmptyBlock:
-        case Cause::EndedEarly:
-        case Cause::NoEnd:
-            return Translated("Outcome",
-                              "the scale's replies were wrong: check the cable or the network "
-                              "and run again");
-        case Cause::Stopped:
-            return Translated("Outcome", "run again to finish the work");
-        case Cause::Disk:
-            return Translated("Outcome",
-                              "free space on the disk, or check the rights to the working "
-                              "folder, then run again");
-        case Cause::Conversion:
-            return Translated("Outcome",
-                              "what the scale gave is saved as it came; give the file and this "
-                              "message to whoever looks after the program");
-        case Cause::Unsendable:
-            return Translated("Outcome", "correct the file named and run again");
-        case Cause::NoSuchKind:
-            return Translated("Outcome", "check the file number of the job");
-        case Cause::FileInUse:
-            return Translated("Outcome",
-                              "close the program that holds the file named and run again; "
-                              "the sales stay in the scale until then");
-        case Cause::NotSaved:
-        case Cause::IncompleteRead:
-        case Cause::CopyChanged:
-            return {};  // a withheld erase, told above
-    }
-    return {};
+    return TranslatedOrNone(FactsOf(cause).advice);
 }
 
 }  // namespace
+
+Wording CauseWords(FileOutcome::Cause cause) {
+    return TranslatedOrNone(FactsOf(cause).words);
+}
+
+QString ReasonCode(FileOutcome::Cause cause) {
+    return QString::fromLatin1(FactsOf(cause).code);
+}
 
 Wording ScaleOutcome::Advice() const {
     QList<Wording> pieces;
@@ -200,31 +206,18 @@ FileOutcome FileOutcome::LinkEnded(int kind) {
 }
 
 Wording LinkEndedReason() {
-    return Translated("Outcome", "the link to the scale ended");
+    return CauseWords(FileOutcome::Cause::LinkEnded);
 }
 
 Wording FileTitle(int kind) {
     // The shop's words on the screen, with the number the command line and the logs use; the
-    // logs keep the number alone. Kinds 9 and 11 hand out what 1 and 8 do.
-    static const QHash<int, const char*> names{
-        {1, QT_TRANSLATE_NOOP("Outcome", "products")},
-        {2, QT_TRANSLATE_NOOP("Outcome", "label formats")},
-        {3, QT_TRANSLATE_NOOP("Outcome", "barcodes")},
-        {4, QT_TRANSLATE_NOOP("Outcome", "logos")},
-        {5, QT_TRANSLATE_NOOP("Outcome", "messages")},
-        {6, QT_TRANSLATE_NOOP("Outcome", "keyboard")},
-        {7, QT_TRANSLATE_NOOP("Outcome", "totals")},
-        {8, QT_TRANSLATE_NOOP("Outcome", "sales")},
-        {9, QT_TRANSLATE_NOOP("Outcome", "products")},
-        {10, QT_TRANSLATE_NOOP("Outcome", "date and time")},
-        {11, QT_TRANSLATE_NOOP("Outcome", "sales")},
-        {101, QT_TRANSLATE_NOOP("Outcome", "added products")},
-    };
+    // logs keep the number alone.
     const QString logged = QStringLiteral("file %1").arg(kind);
-    const char* name = names.value(kind);
-    const Wording shown =
-        name ? Translated("Outcome", "%1 (file %2)").arg(Translated("Outcome", name)).arg(kind)
-             : Translated("Outcome", "file %1").arg(kind);
+    const ScaleFileKind* facts = KindOf(kind);
+    const Wording shown = facts ? Translated("Outcome", "%1 (file %2)")
+                                      .arg(Translated("Outcome", facts->title))
+                                      .arg(kind)
+                                : Translated("Outcome", "file %1").arg(kind);
     return Wording(logged, shown.Shown());
 }
 

@@ -121,6 +121,9 @@ Wording LinkEndedReason();
 // The cause in words, for an outcome whose own texts say nothing of it; empty for None.
 Wording CauseWords(FileOutcome::Cause cause);
 
+// The result file's code for a cause: "no-reply", "link-ended", …; empty for none.
+QString ReasonCode(FileOutcome::Cause cause);
+
 // What one job did for one ticked scale.
 struct ScaleOutcome {
     enum class Job { Upload, Download, Erase };
@@ -157,8 +160,8 @@ struct ScaleEntry {
     QString item;
     bool ticked = true;
 
-    // A serial scale's address begins with "C": "COM3".
-    bool IsSerial() const { return address.startsWith(u'C'); }
+    // A serial scale's address is "COM" and a digit: "COM3".
+    bool IsSerial() const;
     // The host a network scale is reached at: the address up to its first blank.
     QString Host() const;
     // The port a serial scale's address names by its fourth character ("COM3" names 3); 0 when

@@ -160,7 +160,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
             const bool whole = file.status == FileOutcome::Status::Received;
             // "Not found" says what the scale said: only a sound "F" says it.
             const bool absent = file.status == FileOutcome::Status::Absent;
-            if (kind == ProductsFile) {
+            if (KindOf(kind)->exported == KindExport::Products) {
                 if (absent)
                     Show(run, NotFoundText(kind), NotFoundPause);
                 else if (result > 0 && whole && file.heldName.isEmpty())
@@ -176,7 +176,7 @@ ClosingMessage DownloadScale(JobRun& run, ScaleConnection& connection, ScaleOutc
                         ExportProducts(run.workingFolder, file.savedName, csv, run.settings, true);
                         file.convertedName = ActualName(run, csv);
                     });
-            } else if (kind == TransactionsFile) {
+            } else if (KindOf(kind)->exported == KindExport::Transactions) {
                 if (absent)
                     Show(run, NotFoundText(kind), NotFoundPause);
                 else if (result > 0 && whole && file.heldName.isEmpty())

@@ -43,40 +43,47 @@ BlockVerdict SendJudged(JobRun& run,
     return verdict;
 }
 
+// The result of a file whose upload ended at a frame judged `verdict`.
+UploadResult ResultOf(BlockVerdict verdict) {
+    switch (verdict) {
+        case BlockVerdict::Accepted:
+            return UploadAccepted;
+        case BlockVerdict::Refused:
+            return UploadRefused;
+        case BlockVerdict::NoReply:
+            return UploadNoReply;
+        case BlockVerdict::WrongReply:
+            return UploadWrongReply;
+    }
+    return UploadNoReply;
+}
+
 int Failed(JobRun& run, int result) {
     run.view.Bar().SetVisible(false);
     return result;
 }
 
+// Opens the working file `name` that an upload sends; false, with the cause, when it does not.
+bool OpenToSend(const JobRun& run, const QString& name, QFile& file, FileOutcome::Cause& cause) {
+    file.setFileName(WorkingFilePath(run.workingFolder, name));
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    cause = FileOutcome::Cause::Disk;
+    return false;
+}
+
+// Shows the bar at none of the `parts` frames of a file sent.
+ProgressBar& ShowBar(JobRun& run, qint64 parts) {
+    ProgressBar& bar = run.view.Bar();
+    bar.SetVisible(true);
+    bar.SetPartsComplete(0);
+    bar.SetTotalParts(parts);
+    return bar;
+}
+
 // Where an upload's cause goes when the caller asks for none.
 FileOutcome::Cause* CauseOf(FileOutcome::Cause* why, FileOutcome::Cause& unused) {
     return why ? why : &unused;
-}
-
-// Whole records of a products file, each 6 bytes plus the count in its bytes 4-5. Counts them
-// and tells whether the file ends inside one.
-struct RecordScan {
-    qint64 records = 0;
-    bool cutShort = false;
-};
-
-RecordScan ScanRecords(const QByteArray& bytes) {
-    RecordScan scan;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 6) {
-            scan.cutShort = true;
-            break;
-        }
-        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
-        if (bytes.size() - at < length) {
-            scan.cutShort = true;
-            break;
-        }
-        ++scan.records;
-        at += length;
-    }
-    return scan;
 }
 
 // What came of one uploaded file, with its size and whole records.
@@ -158,16 +165,11 @@ int UploadBlocks(JobRun& run,
                  FileOutcome::Cause* why) {
     FileOutcome::Cause unused;
     FileOutcome::Cause& cause = *CauseOf(why, unused);
-    QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        cause = FileOutcome::Cause::Disk;
+    QFile file;
+    if (!OpenToSend(run, fileName, file, cause))
         return UploadNoReply;
-    }
     const qint64 blocks = (file.size() + BlockSize - 1) / BlockSize;
-    ProgressBar& bar = run.view.Bar();
-    bar.SetVisible(true);
-    bar.SetPartsComplete(0);
-    bar.SetTotalParts(blocks);
+    ProgressBar& bar = ShowBar(run, blocks);
     if (blocks > MaxBlocks) {
         cause = FileOutcome::Cause::Unsendable;
         return Failed(run, UploadNoReply);
@@ -185,7 +187,7 @@ int UploadBlocks(JobRun& run,
         const BlockVerdict verdict = SendJudged(run, link, fileNumber, n, sends, cause);
         if (verdict != BlockVerdict::Accepted &&
             (replyRequired || verdict != BlockVerdict::NoReply))
-            return Failed(run, int(verdict));
+            return Failed(run, ResultOf(verdict));
         bar.AddPartsComplete(1);
         run.progress.Moved(data.size());
     }
@@ -200,35 +202,27 @@ int UploadRecords(JobRun& run,
                   FileOutcome::Cause* why) {
     FileOutcome::Cause unused;
     FileOutcome::Cause& cause = *CauseOf(why, unused);
-    QFile file(WorkingFilePath(run.workingFolder, fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        cause = FileOutcome::Cause::Disk;
+    QFile file;
+    if (!OpenToSend(run, fileName, file, cause))
         return UploadNoReply;
-    }
     // Records are at most 4097 bytes as the import writes them; the file is read whole.
     const QByteArray bytes = file.readAll();
     const RecordScan scan = ScanRecords(bytes);
-    ProgressBar& bar = run.view.Bar();
-    bar.SetVisible(true);
-    bar.SetPartsComplete(0);
-    bar.SetTotalParts(scan.records);
+    ProgressBar& bar = ShowBar(run, scan.records.size());
 
     run.progress.StartFile(ProductAdditionsFile, bytes.size());
-    qsizetype at = 0;
-    for (qint64 record = 0; record < scan.records; ++record) {
-        const qsizetype length = 6 + (quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8);
-        if (length > MaxRecordInFrame) {
+    for (const QByteArrayView record : scan.records) {
+        if (record.size() > MaxRecordInFrame) {
             cause = FileOutcome::Cause::Unsendable;
             return Failed(run, UploadNoReply);
         }
-        const qsizetype n = PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(length),
-                                                 QByteArrayView(bytes).sliced(at, length));
+        const qsizetype n =
+            PutWriteBlockRequest(ProductAdditionsFile, 1, 1, quint16(record.size()), record);
         const BlockVerdict verdict = SendJudged(run, link, ProductAdditionsFile, n, sends, cause);
         if (verdict != BlockVerdict::Accepted)
-            return Failed(run, int(verdict));
+            return Failed(run, ResultOf(verdict));
         bar.AddPartsComplete(1);
-        run.progress.Moved(length);
-        at += length;
+        run.progress.Moved(record.size());
     }
     run.progress.FinishFile();
     // A record cut short at the end is not sent, and the file counts as not gone through.

@@ -273,6 +273,11 @@ void SeparatePort::DiscardInput() {
     DiscardFrom(IsOpen() ? port_.get() : nullptr);
 }
 
+bool IsSerialAddress(QStringView address) {
+    return address.size() > 3 && address.startsWith(u"COM") && address[3] >= u'0' &&
+           address[3] <= u'9';
+}
+
 QString PortDevice(int number) {
     if (number < 1 || number > PortCount)
         return {};

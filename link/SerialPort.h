@@ -71,6 +71,11 @@ private:
     Wording openError_;
 };
 
+// Whether a scale's address names a serial port: "COM" and a digit, as the search lists them
+// ("COM2"). "COM0" and "COM12" are ports too, told as ones that do not open; anything else, a
+// host such as "Cashier" or "com3" included, is reached on the network.
+bool IsSerialAddress(QStringView address);
+
 // The device that "COMn" opens: /dev/ttyS(n-1), on Windows the port COMn itself, unless [Ports]
 // COMn of the settings maps it.
 // Empty when the name is disabled (an empty value) or n is outside 1..9.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include "data/ScaleFileKinds.h"
 
 namespace tarvonix {
 
@@ -21,17 +21,19 @@ enum ScaleFile : int {
     ProductAdditionsFile = 101,
 };
 
-// Local file name of each scale file number, index 0 for file 1. Files 9 and 11 share the
-// names of 1 and 8: the scale hands out the same products and sales under two numbers.
-inline constexpr std::array<const char*, 11> ScaleFileNames = {
-    "Products.dat", "Format.dat",   "Barcode.dat",  "Logo.dat",     "Text.dat",     "Keyboard.dat",
-    "Summary.dat",  "Transact.dat", "Products.dat", "DateTime.dat", "Transact.dat",
-};
+// The files a scale holds are numbered 1 to this; the erase command's mask has a bit for each.
+inline constexpr int ScaleFileCount = 11;
 
-// The name for file number `number` (1 to 11), or nullptr for any other number.
+// The local name of file number `number` (1 to ScaleFileCount), or nullptr for any other number.
+// Files 9 and 11 share the names of 1 and 8: the scale hands out the same products and sales
+// under two numbers.
 inline constexpr const char* ScaleFileName(int number) {
-    return number >= 1 && number <= int(ScaleFileNames.size()) ? ScaleFileNames[number - 1]
-                                                               : nullptr;
+    const ScaleFileKind* kind = KindOf(number);
+    return kind ? kind->sharedName : nullptr;
 }
+
+static_assert(ScaleFileName(ProductsFile) && ScaleFileName(ScaleFileCount) &&
+                  !ScaleFileName(ScaleFileCount + 1) && !ScaleFileName(ProductAdditionsFile),
+              "every file a scale holds has its name, and no other number has one");
 
 }  // namespace tarvonix

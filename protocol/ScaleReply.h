@@ -15,8 +15,8 @@ inline constexpr quint8 ReplyRefused = 0x43;       // "C"
 inline constexpr quint8 ReplyNoSuchFile = 0x46;    // "F"
 inline constexpr quint8 ReplyBlockWritten = 0x82;  // the acknowledgement of command 130
 
-// How an uploaded block fared; the values are the upload's result codes.
-enum class BlockVerdict : int {
+// How an uploaded block fared.
+enum class BlockVerdict {
     Accepted = 0,    // acknowledged: reply code 82 hex
     Refused = 1,     // "C"
     NoReply = 2,     // fewer than 6 bytes

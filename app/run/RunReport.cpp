@@ -73,61 +73,6 @@ QString StatusName(FileOutcome::Status status) {
     return {};
 }
 
-}  // namespace
-
-QString ReasonCode(FileOutcome::Cause cause) {
-    using Cause = FileOutcome::Cause;
-    switch (cause) {
-        case Cause::None:
-            return {};
-        case Cause::NoReply:
-            return QStringLiteral("no-reply");
-        case Cause::LinkEnded:
-            return QStringLiteral("link-ended");
-        case Cause::Connection:
-            return QStringLiteral("connection");
-        case Cause::Port:
-            return QStringLiteral("port");
-        case Cause::Refused:
-            return QStringLiteral("refused");
-        case Cause::Crc:
-            return QStringLiteral("crc");
-        case Cause::OtherBlock:
-            return QStringLiteral("other-block");
-        case Cause::WrongReply:
-            return QStringLiteral("wrong-reply");
-        case Cause::CountChanged:
-            return QStringLiteral("count-changed");
-        case Cause::EmptyBlock:
-            return QStringLiteral("empty-block");
-        case Cause::EndedEarly:
-            return QStringLiteral("ended-early");
-        case Cause::NoEnd:
-            return QStringLiteral("no-end");
-        case Cause::Stopped:
-            return QStringLiteral("stopped");
-        case Cause::Disk:
-            return QStringLiteral("disk");
-        case Cause::Conversion:
-            return QStringLiteral("conversion");
-        case Cause::Unsendable:
-            return QStringLiteral("unsendable");
-        case Cause::NoSuchKind:
-            return QStringLiteral("no-such-kind");
-        case Cause::NotSaved:
-            return QStringLiteral("not-saved");
-        case Cause::IncompleteRead:
-            return QStringLiteral("incomplete-read");
-        case Cause::CopyChanged:
-            return QStringLiteral("copy-changed");
-        case Cause::FileInUse:
-            return QStringLiteral("file-in-use");
-    }
-    return {};
-}
-
-namespace {
-
 QJsonValue CauseValue(FileOutcome::Cause cause) {
     return cause == FileOutcome::Cause::None ? QJsonValue() : QJsonValue(ReasonCode(cause));
 }

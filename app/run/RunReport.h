@@ -29,9 +29,6 @@ QString ExitMeaning(int exitCode);
 
 QByteArray ReportJson(const RunFacts& facts);
 
-// The result file's code for a cause: "no-reply", "link-ended", …; empty for none.
-QString ReasonCode(FileOutcome::Cause cause);
-
 // The name --report takes for standard output.
 inline constexpr char StandardOutputName[] = "-";
 

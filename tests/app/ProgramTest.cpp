@@ -525,22 +525,33 @@ TEST(Program, ScalesFileAsPeopleWriteIt) {
     }
 }
 
+// A host whose name begins with a "C" is a host too: its failure is the network's, not a port's.
+// Its name is one that never resolves, so no server knows it.
 TEST(Program, UnreachableScale) {
-    ProgramFolder folder;
-    folder.Write(QStringLiteral("Scales.txt"), "127.0.6.40");
-    const ProgramResult result =
-        RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
-    EXPECT_EQ(result.exitCode, 1);
-    // Its state line and its outcome line name it; their words are the program's own.
-    const QJsonObject download = ReportedJob(result.report, 0, "download");
-    EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
-    // The outcome line is a shortfall, on standard error; the state lines name it on standard
-    // output.
-    const QString text = download.value(QStringLiteral("text")).toString();
-    EXPECT_TRUE(result.errors.contains(text)) << result.errors.toStdString();
-    EXPECT_FALSE(result.output.contains(text)) << result.output.toStdString();
-    EXPECT_GE(result.output.count(QStringLiteral("127.0.6.40 (KAV)")), 3)
-        << result.output.toStdString();
+    for (const QString& address :
+         {QStringLiteral("127.0.6.40"), QStringLiteral("Cashier-scale.invalid")}) {
+        SCOPED_TRACE(address.toStdString());
+        ProgramFolder folder;
+        folder.Write(QStringLiteral("Scales.txt"), address.toLatin1());
+        const ProgramResult result =
+            RunProgram(folder, {QStringLiteral("READ"), QStringLiteral("1"), QStringLiteral("0")});
+        EXPECT_EQ(result.exitCode, 1);
+        const QJsonObject scale =
+            result.report.value(QStringLiteral("scales")).toArray().at(0).toObject();
+        EXPECT_EQ(scale.value(QStringLiteral("link")).toString(), QStringLiteral("network"));
+        // Its state line and its outcome line name it; their words are the program's own.
+        const QJsonObject download = ReportedJob(result.report, 0, "download");
+        EXPECT_FALSE(download.value(QStringLiteral("reached")).toBool(true));
+        EXPECT_EQ(download.value(QStringLiteral("reasonCode")).toString(),
+                  QStringLiteral("connection"));
+        // The outcome line is a shortfall, on standard error; the state lines name it on
+        // standard output.
+        const QString text = download.value(QStringLiteral("text")).toString();
+        EXPECT_TRUE(result.errors.contains(text)) << result.errors.toStdString();
+        EXPECT_FALSE(result.output.contains(text)) << result.output.toStdString();
+        EXPECT_GE(result.output.count(address + QStringLiteral(" (KAV)")), 3)
+            << result.output.toStdString();
+    }
 }
 
 // Progress and the outcomes that are whole go to standard output, what fell short to standard

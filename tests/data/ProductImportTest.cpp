@@ -2,9 +2,11 @@
 
 #include "Support.h"
 #include "data/Conversions.h"
+#include "data/ProductRecord.h"
 #include "data/RunError.h"
 
 using namespace tarvonix;
+using test::Folder;
 using test::Hex;
 
 namespace {
@@ -258,4 +260,47 @@ TEST_F(ProductImport, TextsPassAsBytes) {
     const QByteArray name = Hex("CCEEEBEEEAEE");
     const QByteArray record = Encode(Row({{14, name.constData()}}));
     EXPECT_EQ(record.mid(45, 6), name);
+}
+
+// A record is a six-byte head whose last two bytes count, little-endian, the bytes after it. The
+// walk over bytes in memory and the count over a file agree on where the whole records end.
+TEST(RecordWalk, WholeRecordsAndWhereTheBytesEndInsideOne) {
+    const struct {
+        const char* hex;
+        QList<qsizetype> lengths;
+        bool cutShort;
+    } cases[] = {
+        {"", {}, false},
+        {"010000000000", {6}, false},      // no bytes after the head
+        {"0100000002000A0B", {8}, false},  // two after it
+        {"01000000010041"
+         "020000000000",
+         {7, 6},
+         false},                          // two records
+        {"0100000000000100", {6}, true},  // a short head after a record
+        {"010000", {}, true},             // a short head alone
+        {"01000000030041", {}, true},     // three named, one there
+        {"010000000000"
+         "0200000002000A",
+         {6},
+         true},                        // the second one's length past the end
+        {"01000000000100", {}, true},  // 256 named: the high byte counts
+    };
+    Folder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        const QByteArray bytes = Hex(c.hex);
+        const RecordScan scan = ScanRecords(bytes);
+        QList<qsizetype> lengths;
+        qsizetype at = 0;
+        for (const QByteArrayView record : scan.records) {
+            EXPECT_EQ(record.data(), bytes.constData() + at);
+            lengths << record.size();
+            at += record.size();
+        }
+        EXPECT_EQ(lengths, c.lengths);
+        EXPECT_EQ(scan.cutShort, c.cutShort);
+        EXPECT_EQ(CountWholeRecords(folder.write(QStringLiteral("records.add"), bytes)),
+                  c.lengths.size());
+    }
 }

@@ -66,3 +66,45 @@ TEST(OutcomeWords, EveryOutcomeLineBeginsWithItsKind) {
         EXPECT_EQ(line.Logged().count(FileTitle(kind).Logged()), 1) << kind;
     }
 }
+
+// Scripts read the codes of the result file: each cause keeps its own, and is told in words.
+TEST(OutcomeWords, EachCauseHasItsCodeAndItsWords) {
+    using Cause = FileOutcome::Cause;
+    const struct {
+        Cause cause;
+        const char* code;
+    } cases[] = {
+        {Cause::NoReply, "no-reply"},
+        {Cause::LinkEnded, "link-ended"},
+        {Cause::Connection, "connection"},
+        {Cause::Port, "port"},
+        {Cause::Refused, "refused"},
+        {Cause::Crc, "crc"},
+        {Cause::OtherBlock, "other-block"},
+        {Cause::WrongReply, "wrong-reply"},
+        {Cause::CountChanged, "count-changed"},
+        {Cause::EmptyBlock, "empty-block"},
+        {Cause::EndedEarly, "ended-early"},
+        {Cause::NoEnd, "no-end"},
+        {Cause::Stopped, "stopped"},
+        {Cause::Disk, "disk"},
+        {Cause::Conversion, "conversion"},
+        {Cause::Unsendable, "unsendable"},
+        {Cause::NoSuchKind, "no-such-kind"},
+        {Cause::NotSaved, "not-saved"},
+        {Cause::IncompleteRead, "incomplete-read"},
+        {Cause::CopyChanged, "copy-changed"},
+        {Cause::FileInUse, "file-in-use"},
+    };
+    QStringList words;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReasonCode(c.cause), QLatin1String(c.code));
+        words << CauseWords(c.cause).Logged();
+    }
+    words.removeDuplicates();
+    EXPECT_EQ(words.size(), std::size(cases));
+    EXPECT_FALSE(words.contains(QString()));
+    EXPECT_TRUE(ReasonCode(Cause::None).isEmpty());
+    EXPECT_TRUE(CauseWords(Cause::None).isEmpty());
+    EXPECT_EQ(LinkEndedReason().Logged(), CauseWords(Cause::LinkEnded).Logged());
+}

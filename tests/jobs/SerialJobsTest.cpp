@@ -101,7 +101,7 @@ TEST_F(SerialJobs, ItemsWithoutAPortThatOpens) {
     ASSERT_TRUE(StartScale());
 #endif
     for (const QString& item :
-         {QStringLiteral("COMX"), QStringLiteral("COM4"), QStringLiteral("C")}) {
+         {QStringLiteral("COM0"), QStringLiteral("COM4"), QStringLiteral("COM12")}) {
         view.steps.clear();
         run.scales = {ScaleEntry{item, 1, item}};
         run.outcomes.clear();

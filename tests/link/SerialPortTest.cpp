@@ -129,6 +129,21 @@ protected:
 
 }  // namespace
 
+TEST(SerialAddress, OnlyComAndADigitNamesAPort) {
+    const struct {
+        const char16_t* address;
+        bool serial;
+    } cases[] = {
+        {u"COM2", true},           {u"COM0", true},       {u"COM12", true}, {u"COM3 x", true},
+        {u"Cashier-scale", false}, {u"Cash1", false},     {u"com3", false}, {u"COM", false},
+        {u"COMX", false},          {u"C", false},         {u"", false},     {u"10.0.0.5", false},
+        {u" COM3", false},         {u"COM\u0663", false},  // an Arabic-Indic three
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSerialAddress(QStringView(c.address)), c.serial)
+            << QString::fromUtf16(c.address).toStdString();
+}
+
 TEST_F(SerialPortTest, SilentLineReturnsNothingAfterAboutOneSecond) {
     SKIP_ON_WINDOWS(NotOnWindows::PseudoTerminal);
     ASSERT_TRUE(Open(1));

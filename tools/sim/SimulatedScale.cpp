@@ -90,7 +90,7 @@ QByteArray SimulatedScale::AnswerErase(QByteArrayView parameters) {
     if (settings_.refuseErase)
         return BuildFrame(ReplyRefused, {});
     const quint16 mask = ReadU16(parameters, 0);
-    for (int file = 1; file <= int(ScaleFileNames.size()); ++file) {
+    for (int file = 1; file <= ScaleFileCount; ++file) {
         if (mask & (1u << (file - 1))) {
             folder_.Remove(ScaleFileName(file));
             lastBlocks_.erase(file);
