@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
+    WorkingFolderNames names(folder);
     for (const QString& part : parts) {
-        RemoveWorkingFile(folder, WorkingFile::ReceivedTransactions);
-        MoveFilesInto(part, folder);
+        names.Remove(WorkingFile::ReceivedTransactions);
+        MoveFilesInto(part, names);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
 

@@ -265,16 +265,17 @@ void OutputFile::Discard() {
     FileSystemCalls::Remove(temporaryPath_);
 }
 
-void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
+void MoveFilesInto(const QString& fromFolder, WorkingFolderNames& toFolder) {
     QDir from(fromFolder);
     for (const QString& name :
          from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString target = WorkingFilePath(toFolder, name);
+        const QString target = toFolder.PathOf(name);
         if (const int error = FileSystemCalls::Replace(from.filePath(name), target))
             ThrowSystemError(error, target, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+        toFolder.Added(QFileInfo(target).fileName());
     }
-    if (const int error = FileSystemCalls::SyncFolder(toFolder))
-        ThrowSystemError(error, toFolder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    if (const int error = FileSystemCalls::SyncFolder(toFolder.Folder()))
+        ThrowSystemError(error, toFolder.Folder(), QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     // Emptied by now; a folder that stays is removed with the leftovers of the next run.
     from.removeRecursively();
 }
