@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -97,6 +98,58 @@ void CopyHeldFile(const QString& from, const QString& to) {
     target.close();
     if (target.error() != QFileDevice::NoError)
         fail(written());
+}
+
+void MoveFilesIntoNewFolder(const QString& folder,
+                            const QStringList& names,
+                            const QString& into,
+                            MovedFiles& moved) {
+    using FileSystemCalls::Folder;
+    moved = {};
+    const QString parent = QDir::cleanPath(QFileInfo(into).absolutePath());
+    const auto open = [](const Folder& at, const QString& path, const QString& name) {
+        Folder folder;
+        // A link in the place of a folder is refused.
+        if (const int error = FileSystemCalls::OpenFolder(at, name, &folder))
+            ThrowSystemError(error, path,
+                             QT_TRANSLATE_NOOP("Files", "cannot be opened as a folder"));
+        return folder;
+    };
+    if (const int error = FileSystemCalls::MakeFolder({}, parent); error && error != EEXIST)
+        ThrowSystemError(error, parent, QT_TRANSLATE_NOOP("Files", "cannot be created"));
+    const Folder parentFolder = open({}, parent, parent);
+    const auto closeParent = qScopeGuard([&] { FileSystemCalls::CloseFolder(parentFolder); });
+    QString made = into;
+    for (int n = 2;; ++n) {
+        const int error = FileSystemCalls::MakeFolder(parentFolder, QFileInfo(made).fileName());
+        if (!error)
+            break;
+        if (error != EEXIST)
+            ThrowSystemError(error, made, QT_TRANSLATE_NOOP("Files", "cannot be created"));
+        made = into + QStringLiteral("-%1").arg(n);
+    }
+    const Folder intoFolder = open(parentFolder, made, QFileInfo(made).fileName());
+    const auto closeInto = qScopeGuard([&] { FileSystemCalls::CloseFolder(intoFolder); });
+    moved.folder = made;
+    const QDir from(folder);
+    for (const QString& name : names) {
+        // Never over a file of that name: the new folder holds only what this call put there.
+        const int error = FileSystemCalls::MoveInto(from.filePath(name), intoFolder, name);
+        if (IsFileInUse(error)) {
+            // The archive holds it all the same; the file itself stays for its holder.
+            CopyHeldFile(from.filePath(name), QDir(made).filePath(name));
+            moved.copied << name;
+            continue;
+        }
+        if (error)
+            ThrowSystemError(error, from.filePath(name),
+                             QT_TRANSLATE_NOOP("Files", "cannot be moved"));
+        moved.names << name;
+    }
+    if (const int error = FileSystemCalls::SyncFolder(intoFolder))
+        ThrowSystemError(error, made, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    if (const int error = FileSystemCalls::SyncFolder(folder))
+        ThrowSystemError(error, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
 }
 
 void ThrowFileError(const QFile& file) {
@@ -265,16 +318,17 @@ void OutputFile::Discard() {
     FileSystemCalls::Remove(temporaryPath_);
 }
 
-void MoveFilesInto(const QString& fromFolder, const QString& toFolder) {
+void MoveFilesInto(const QString& fromFolder, WorkingFolderNames& toFolder) {
     QDir from(fromFolder);
     for (const QString& name :
          from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString target = WorkingFilePath(toFolder, name);
+        const QString target = toFolder.PathOf(name);
         if (const int error = FileSystemCalls::Replace(from.filePath(name), target))
             ThrowSystemError(error, target, QT_TRANSLATE_NOOP("Files", "cannot be put in place"));
+        toFolder.Added(QFileInfo(target).fileName());
     }
-    if (const int error = FileSystemCalls::SyncFolder(toFolder))
-        ThrowSystemError(error, toFolder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
+    if (const int error = FileSystemCalls::SyncFolder(toFolder.Folder()))
+        ThrowSystemError(error, toFolder.Folder(), QT_TRANSLATE_NOOP("Files", "cannot be synced"));
     // Emptied by now; a folder that stays is removed with the leftovers of the next run.
     from.removeRecursively();
 }

@@ -13,6 +13,8 @@
 
 namespace tarvonix {
 
+class WorkingFolderNames;
+
 // The system's reason for the error `error` (an errno value): the logs keep it in English, whatever
 // the locale; the user reads it in theirs.
 Wording SystemReason(int error);
@@ -138,10 +140,10 @@ void CopyHeldFile(const QString& from, const QString& to);
 // are left only by a run that was killed; the next run removes them.
 inline constexpr char TemporarySuffix[] = ".tarvonix-part";
 
-// Moves every file of `fromFolder` into `toFolder`, each over the file its name matches under any
-// case there, syncs `toFolder` and removes `fromFolder`. Throws FileError when a file cannot be
-// put in place; those moved before it stay moved.
-void MoveFilesInto(const QString& fromFolder, const QString& toFolder);
+// Moves every file of `fromFolder` into the working folder `toFolder`, each over the file its name
+// matches under any case there (WorkingFilePath), syncs `toFolder` and removes `fromFolder`.
+// Throws FileError when a file cannot be put in place; those moved before it stay moved.
+void MoveFilesInto(const QString& fromFolder, WorkingFolderNames& toFolder);
 
 // A file made whole or not at all: written under a temporary name in the same folder, and put in
 // place over `finalPath` by Commit once synced to disk and closed. Every failure throws FileError

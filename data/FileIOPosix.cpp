@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,15 +73,49 @@ int Replace(const QString& from, const QString& to) {
 
 // The folder is only read, so its close has nothing to report.
 int SyncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    // The path may well lead through a link: this only syncs what it reaches.
+    const Folder open{
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder};
+    if (open.fd < 0)
         return 0;
-    const int synced = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
+    const int error = SyncFolder(open);
+    CloseFolder(open);
+    return error;
+}
+
+int OpenFolder(const Folder& at, const QString& name, Folder* folder) {
+    folder->fd = ::openat(at.fd < 0 ? AT_FDCWD : at.fd, QFile::encodeName(name).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return folder->fd < 0 ? errno : 0;
+}
+
+void CloseFolder(const Folder& folder) {
+    if (folder.fd >= 0)
+        ::close(folder.fd);
+}
+
+int MakeFolder(const Folder& at, const QString& name) {
+    return ::mkdirat(at.fd < 0 ? AT_FDCWD : at.fd, QFile::encodeName(name).constData(), 0777) == 0
+               ? 0
+               : errno;
+}
+
+int MoveInto(const QString& from, const Folder& into, const QString& name) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(name);
+    if (::renameat2(AT_FDCWD, source.constData(), into.fd, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    // A file system without RENAME_NOREPLACE: the caller's new folder holds nothing to replace.
+    if (errno == EINVAL &&
+        ::renameat(AT_FDCWD, source.constData(), into.fd, target.constData()) == 0)
+        return 0;
+    return errno;
+}
+
+int SyncFolder(const Folder& folder) {
     // Some file systems cannot sync a folder at all; they say EINVAL.
-    return synced != 0 && error != EINVAL ? error : 0;
+    return ::fsync(folder.fd) != 0 && errno != EINVAL ? errno : 0;
 }
 
 void Remove(const QString& path) {
@@ -190,58 +222,6 @@ bool RemoveEntry(const QString& path) {
     const bool removed = RemoveAt(parentFd, QFile::encodeName(entry.fileName()).constData());
     ::close(parentFd);
     return removed;
-}
-
-void MoveFilesIntoNewFolder(const QString& folder,
-                            const QStringList& names,
-                            const QString& into,
-                            MovedFiles& moved) {
-    moved = {};
-    const QFileInfo target(into);
-    const QString parent = target.absolutePath();
-    // A link in the place of a folder (ELOOP, or ENOTDIR for one to a file) is refused.
-    const auto openFolder = [](int at, const QString& path, const QByteArray& name) {
-        const int fd =
-            ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            ThrowSystemError(errno, path,
-                             QT_TRANSLATE_NOOP("Files", "cannot be opened as a folder"));
-        return fd;
-    };
-    const QByteArray parentName = QFile::encodeName(QDir::cleanPath(parent));
-    if (::mkdir(parentName.constData(), 0777) != 0 && errno != EEXIST)
-        ThrowSystemError(errno, parent, QT_TRANSLATE_NOOP("Files", "cannot be created"));
-    const int parentFd = openFolder(AT_FDCWD, parent, parentName);
-    const auto closeParent = qScopeGuard([&] { ::close(parentFd); });
-    QString made = into;
-    for (int n = 2;
-         ::mkdirat(parentFd, QFile::encodeName(QFileInfo(made).fileName()).constData(), 0777) != 0;
-         ++n) {
-        if (errno != EEXIST)
-            ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be created"));
-        made = into + QStringLiteral("-%1").arg(n);
-    }
-    const int intoFd = openFolder(parentFd, made, QFile::encodeName(QFileInfo(made).fileName()));
-    const auto closeInto = qScopeGuard([&] { ::close(intoFd); });
-    moved.folder = made;
-    const QDir from(folder);
-    for (const QString& name : names) {
-        const QByteArray source = QFile::encodeName(from.filePath(name));
-        const QByteArray target = QFile::encodeName(name);
-        // Never over a file of that name: the new folder holds only what this call put there.
-        int renamed =
-            ::renameat2(AT_FDCWD, source.constData(), intoFd, target.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && errno == EINVAL)
-            renamed = ::renameat(AT_FDCWD, source.constData(), intoFd, target.constData());
-        if (renamed != 0)
-            ThrowSystemError(errno, from.filePath(name),
-                             QT_TRANSLATE_NOOP("Files", "cannot be moved"));
-        moved.names << name;
-    }
-    if (::fsync(intoFd) != 0 && errno != EINVAL)
-        ThrowSystemError(errno, made, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
-    if (const int error = FileSystemCalls::SyncFolder(folder))
-        ThrowSystemError(error, folder, QT_TRANSLATE_NOOP("Files", "cannot be synced"));
 }
 
 }  // namespace tarvonix

@@ -284,6 +284,37 @@ int SyncFolder(const QString&) {
     return 0;
 }
 
+// The folder's path, checked once it is opened: MoveFileExW takes paths.
+int OpenFolder(const Folder& at, const QString& name, Folder* folder) {
+    const QString path = at.path.isEmpty() ? name : QDir(at.path).filePath(name);
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastErrno();
+    if (IsReparsePoint(attributes))
+        return ELOOP;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ENOTDIR;
+    folder->path = path;
+    return 0;
+}
+
+void CloseFolder(const Folder&) {}
+
+int MakeFolder(const Folder& at, const QString& name) {
+    const QString path = at.path.isEmpty() ? name : QDir(at.path).filePath(name);
+    return ::CreateDirectoryW(NativeName(path).c_str(), nullptr) ? 0 : LastErrno();
+}
+
+// Returns only once the move is on the disk, after the short wait a hold is given.
+int MoveInto(const QString& from, const Folder& into, const QString& name) {
+    return FromWindows(
+        MoveWaitingOutHolds(from, QDir(into.path).filePath(name), MOVEFILE_WRITE_THROUGH));
+}
+
+int SyncFolder(const Folder&) {
+    return 0;
+}
+
 void Remove(const QString& path) {
     ::_wunlink(NativeName(path).c_str());
 }
@@ -405,49 +436,6 @@ bool RemoveEntry(const QString& path) {
     // The caller tells why by errno; SystemReason and IsFileInUse know Windows' own errors.
     errno = FromWindows(::GetLastError());
     return false;
-}
-
-void MoveFilesIntoNewFolder(const QString& folder,
-                            const QStringList& names,
-                            const QString& into,
-                            MovedFiles& moved) {
-    moved = {};
-    const QString parent = QFileInfo(into).absolutePath();
-    // A link or a junction in the place of a folder is refused.
-    const auto refuseLink = [](const QString& path) {
-        if (IsReparsePoint(AttributesOf(path)))
-            ThrowSystemError(ELOOP, path,
-                             QT_TRANSLATE_NOOP("Files", "cannot be opened as a folder"));
-    };
-    if (!::CreateDirectoryW(NativeName(parent).c_str(), nullptr) &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS)
-        ThrowSystemError(LastErrno(), parent, QT_TRANSLATE_NOOP("Files", "cannot be created"));
-    refuseLink(parent);
-    QString made = into;
-    for (int n = 2; !::CreateDirectoryW(NativeName(made).c_str(), nullptr); ++n) {
-        if (::GetLastError() != ERROR_ALREADY_EXISTS)
-            ThrowSystemError(LastErrno(), made, QT_TRANSLATE_NOOP("Files", "cannot be created"));
-        made = into + QStringLiteral("-%1").arg(n);
-    }
-    refuseLink(made);
-    moved.folder = made;
-    const QDir from(folder);
-    for (const QString& name : names) {
-        // Never over a file of that name: the new folder holds only what this call put there.
-        const QString target = QDir(made).filePath(name);
-        const int error =
-            FromWindows(MoveWaitingOutHolds(from.filePath(name), target, MOVEFILE_WRITE_THROUGH));
-        if (IsFileInUse(error)) {
-            // The archive holds it all the same; the file itself stays for its holder.
-            CopyHeldFile(from.filePath(name), target);
-            moved.copied << name;
-            continue;
-        }
-        if (error)
-            ThrowSystemError(error, from.filePath(name),
-                             QT_TRANSLATE_NOOP("Files", "cannot be moved"));
-        moved.names << name;
-    }
 }
 
 }  // namespace tarvonix

@@ -23,6 +23,23 @@ int Close(int fd);
 int Replace(const QString& from, const QString& to);
 // Puts the renames done in `folder` on the disk; 0 where the system needs none or cannot.
 int SyncFolder(const QString& folder);
+
+// A folder opened for the calls below: a descriptor where the system has them, else its path,
+// found to be no link. A Folder{} stands for the current folder, its names for paths.
+struct Folder {
+    int fd = -1;
+    QString path;
+};
+// Opens the folder `name` of `at` into `folder`, never through a link (ELOOP, or ENOTDIR for
+// one to a file or for a file).
+int OpenFolder(const Folder& at, const QString& name, Folder* folder);
+void CloseFolder(const Folder& folder);
+// Makes the folder `name` in `at`; EEXIST when something bears that name.
+int MakeFolder(const Folder& at, const QString& name);
+// Moves the file `from` into `into` as `name` in one step, never over a file of that name.
+int MoveInto(const QString& from, const Folder& into, const QString& name);
+// SyncFolder of an open folder.
+int SyncFolder(const Folder& folder);
 // Removes the file `path`, if it is there.
 void Remove(const QString& path);
 // Whether another program holds the file `path` open so that it can be neither renamed, replaced

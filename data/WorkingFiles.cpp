@@ -15,33 +15,102 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-}  // namespace
+QStringList AllEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
 
-QString WorkingFilePath(const QString& folder, const QString& name) {
-    const QDir dir(folder);
+// The first of `names` that matches `name` under any case, the exact spelling first when
+// `exactFirst`; empty when none does.
+QString FirstMatch(const QStringList& names, const QString& name, bool exactFirst) {
+    if (exactFirst && names.contains(name))
+        return name;
+    for (const QString& entry : names) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
+// The rule of WorkingFilePath, whether the folder is listed for each name or once for many:
+// `firstFile` gives the first file whose name matches under any case, `firstEntry` the entry of
+// any kind of the exact spelling, else the first that matches; either empty when none does.
+template <typename FirstFile, typename FirstEntry>
+QString MatchedPath(const QDir& dir,
+                    const QString& name,
+                    const FirstFile& firstFile,
+                    [[maybe_unused]] const FirstEntry& firstEntry) {
+    const QString exact = dir.filePath(name);
 #ifdef _WIN32
     // Any spelling of a name opens the file there: the one on the disk is the name, so that a
     // file replaced keeps it.
-    if (QFile::exists(dir.filePath(name))) {
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        if (entries.contains(name))
-            return dir.filePath(name);
-        for (const QString& entry : entries) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return dir.filePath(entry);
-        }
-        return dir.filePath(name);
+    if (QFile::exists(exact)) {
+        const QString entry = firstEntry();
+        return entry.isEmpty() ? exact : dir.filePath(entry);
     }
 #else
-    if (QFile::exists(dir.filePath(name)))
-        return dir.filePath(name);
+    if (QFile::exists(exact))
+        return exact;
 #endif
-    for (const QString& entry : Entries(folder)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+    const QString file = firstFile();
+    return file.isEmpty() ? exact : dir.filePath(file);
+}
+
+// The key under which WorkingFolderNames keeps `name`: folded as QString::compare folds it
+// without regard to case, one code point at a time.
+QString FoldedName(const QString& name) {
+    QList<uint> points = name.toUcs4();
+    for (uint& point : points)
+        point = QChar::toCaseFolded(char32_t(point));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+}
+
+}  // namespace
+
+QString WorkingFilePath(const QString& folder, const QString& name) {
+    return MatchedPath(
+        QDir(folder), name, [&] { return FirstMatch(Entries(folder), name, false); },
+        [&] { return FirstMatch(AllEntries(folder), name, true); });
+}
+
+WorkingFolderNames::WorkingFolderNames(const QString& folder) : dir_(folder) {
+    for (const QString& entry : Entries(folder))
+        files_[FoldedName(entry)] << entry;
+#ifdef _WIN32
+    for (const QString& entry : AllEntries(folder))
+        entries_[FoldedName(entry)] << entry;
+#endif
+}
+
+QString WorkingFolderNames::PathOf(const QString& name) const {
+    const QString key = FoldedName(name);
+    return MatchedPath(
+        dir_, name, [&] { return FirstMatch(files_.value(key), name, false); },
+        [&] { return FirstMatch(entries_.value(key), name, true); });
+}
+
+void WorkingFolderNames::Added(const QString& name) {
+    const QString key = FoldedName(name);
+    if (!files_[key].contains(name))
+        files_[key] << name;
+#ifdef _WIN32
+    if (!entries_[key].contains(name))
+        entries_[key] << name;
+#endif
+}
+
+bool WorkingFolderNames::Remove(const QString& name) {
+    const QString key = FoldedName(name);
+    bool removed = false;
+    const QStringList files = files_.value(key);
+    for (const QString& entry : files) {
+        if (entry.compare(name, Qt::CaseInsensitive) != 0 || !QFile::remove(dir_.filePath(entry)))
+            continue;
+        removed = true;
+        files_[key].removeOne(entry);
+        entries_[key].removeOne(entry);
     }
-    return dir.filePath(name);
+    return removed;
 }
 
 QString ScaleCopyName(const QString& sharedName, const QString& scalePart, int kind) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,29 @@ inline QString HeldName(const QString& wholeName) {
 // The path of the file named `name` in `folder`: an existing file whose name matches under any
 // case (the exact spelling preferred), otherwise `folder`/`name` as spelled.
 QString WorkingFilePath(const QString& folder, const QString& name);
+
+// The names of a working folder listed once, for many WorkingFilePath answers in a row: the end of
+// a job moves the files of every scale it served at once. Meanwhile the folder changes only
+// through the calls below and MoveFilesInto.
+class WorkingFolderNames {
+public:
+    explicit WorkingFolderNames(const QString& folder);
+    QString Folder() const { return dir_.path(); }
+    // WorkingFilePath(Folder(), name) as the folder stands.
+    QString PathOf(const QString& name) const;
+    // A file was put in the folder under `name`.
+    void Added(const QString& name);
+    // RemoveWorkingFile(Folder(), name).
+    bool Remove(const QString& name);
+
+private:
+    // By the name folded to one case: each list holds the names that match under any case, in the
+    // order of the folder's listing.
+    using Index = QHash<QString, QStringList>;
+    QDir dir_;
+    Index files_;
+    Index entries_;  // of any kind, folders too: on Windows any of them answers to a name
+};
 
 bool WorkingFileExists(const QString& folder, const QString& name);
 

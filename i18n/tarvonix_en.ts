@@ -867,6 +867,10 @@ Exit codes:
         <source>%1: %2: %3 replies failed their CRC</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 scales at once would need more open files than the system allows (%2): serving %3 at once</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunError</name>

@@ -963,6 +963,10 @@ READ 8 завершают работу до того, как что-либо з�
         <source>%1: %2: %3 replies failed their CRC</source>
         <translation>%1: %2: ответов с неверной контрольной суммой: %3</translation>
     </message>
+    <message>
+        <source>%1 scales at once would need more open files than the system allows (%2): serving %3 at once</source>
+        <translation>%1 весов одновременно потребуют больше открытых файлов, чем позволяет система (%2): одновременно обслуживается %3</translation>
+    </message>
 </context>
 <context>
     <name>RunError</name>

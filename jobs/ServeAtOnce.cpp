@@ -271,6 +271,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
     // In list order, so that a later scale's file replaces an earlier one's as it would have.
     // A scale that received its sales replaced "Transact.dat" before the export renamed it
     // away: an earlier scale's is gone then too.
+    WorkingFolderNames working(run.workingFolder);  // listed once for all the moves
     for (const Slot& slot : slots) {
         if (slot.folder.isEmpty())
             continue;
@@ -279,8 +280,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
                 return file.kind == TransactionsFile || file.kind == TransactionsCopyFile;
             });
         if (sales)
-            RemoveWorkingFile(run.workingFolder, WorkingFile::ReceivedTransactions);
-        MoveFilesInto(slot.folder, run.workingFolder);
+            working.Remove(WorkingFile::ReceivedTransactions);
+        MoveFilesInto(slot.folder, working);
     }
     if (firstError)
         std::rethrow_exception(firstError);

@@ -198,6 +198,8 @@ private:
 
 int main(int argc, char** argv) {
     System::RestrictLibrarySearch();
+    // Many scales served at once hold many sockets and files.
+    System::OpenFileLimit();
     // On Windows the words of the wide command line, which argv may have lost characters of.
     std::vector<QByteArray> words = System::ProgramArguments(argc, argv);
     std::vector<char*> wordPointers;

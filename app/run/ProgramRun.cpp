@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -202,10 +203,33 @@ int ProgramRun::SummarySeconds() const {
     }
 }
 
-int ProgramRun::Parallel() const {
-    if (parallelOption_ > 0)
-        return parallelOption_;
-    return SettingNumber(Setting::Parallel);
+namespace {
+
+// What one scale served at once may hold open, counted generously: its socket, the file it
+// receives into, the file a conversion reads and the one it writes, its part folder while synced,
+// and its thread's event loop.
+constexpr int FilesPerScale = 8;
+// The program's own: logs, the lock, the settings, the translations, the toolkit, the search.
+constexpr int OwnFiles = 64;
+
+}  // namespace
+
+int ProgramRun::Parallel() {
+    const int asked = parallelOption_ > 0 ? parallelOption_ : SettingNumber(Setting::Parallel);
+    const int limit = System::OpenFileLimit();
+    const int fits = limit == 0 ? asked : std::max(1, (limit - OwnFiles) / FilesPerScale);
+    if (asked <= fits)
+        return asked;
+    const Wording warning =
+        Translated("Run",
+                   "%1 scales at once would need more open files than the system allows "
+                   "(%2): serving %3 at once")
+            .arg(asked)
+            .arg(limit)
+            .arg(fits);
+    std::fprintf(stderr, "tarvonix: %s\n", warning.Shown().toUtf8().constData());
+    WriteLog(QStringLiteral("   ") + warning.Logged());
+    return fits;
 }
 
 void ProgramRun::ListScales() {

@@ -125,7 +125,8 @@ private:
     // The value of one of our settings; throws RunError when it cannot be used.
     int SettingNumber(const NumberSetting& setting) const;
     int Autoload() const;
-    int Parallel() const;
+    // Within what the limit of open files allows, said once when that is fewer than asked.
+    int Parallel();
     void RunJobs();
     void CleanUp();
     void Shutdown();

@@ -25,6 +25,12 @@ QByteArray ArgumentBytes(const QString& text);
 // UTF-8; elsewhere as it is.
 QByteArray RecordedArgument(const QByteArray& bytes);
 
+// The number of files, sockets and folders the program may hold open at once, its soft limit raised
+// to the hard one the first time (main does it first); 0 where no such limit binds it (Windows:
+// sockets and handles have none, and the C runtime's descriptors the files are written through are
+// held one a scale at a time, far below theirs).
+int OpenFileLimit();
+
 // Whether a window can be shown without being told where: a display on Linux; always on Windows.
 bool DisplayAvailable();
 // The folder of the running executable, its links resolved.

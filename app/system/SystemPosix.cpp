@@ -4,14 +4,33 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <climits>
 
 namespace tarvonix::System {
 
 void RestrictLibrarySearch() {}
+
+int OpenFileLimit() {
+    static const rlim_t limit = [] {
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+            return rlim_t(RLIM_INFINITY);
+        if (files.rlim_cur != files.rlim_max) {
+            rlimit raised = files;
+            raised.rlim_cur = files.rlim_max;
+            // Some systems refuse an infinite soft limit for files; the old one then stays.
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                files = raised;
+        }
+        return files.rlim_cur;
+    }();
+    return limit == RLIM_INFINITY || limit > rlim_t(INT_MAX) ? 0 : int(limit);
+}
 
 std::vector<QByteArray> ProgramArguments(int argc, char** argv) {
     return std::vector<QByteArray>(argv, argv + argc);

@@ -58,6 +58,10 @@ QByteArray RecordedArgument(const QByteArray& bytes) {
     return ansi;
 }
 
+int OpenFileLimit() {
+    return 0;
+}
+
 // A Windows program has its desktop whenever it runs.
 bool DisplayAvailable() {
     return true;

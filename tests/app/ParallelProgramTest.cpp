@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <memory>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "ProgramSupport.h"
 #include "support/Products.h"
@@ -194,4 +197,48 @@ TEST(Parallel, AConversionErrorNamesTheFinalPath) {
             .filter(QRegularExpression(QStringLiteral("^   127\\.0\\.7\\.4 \\(KAV\\): ")));
     ASSERT_EQ(logged.size(), 1) << folder.Read(QStringLiteral("Tv.log")).toStdString();
     EXPECT_FALSE(logged[0].contains(QStringLiteral(".tarvonix-part"))) << logged[0].toStdString();
+}
+
+// A limit of open files that holds fewer scales than asked: the run serves fewer at once, says so,
+// and every scale's sales arrive. The soft limit, which holds only one, is raised first.
+TEST(Parallel, AsManyAtOnceAsTheLimitOfOpenFilesHolds) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no limit of open files binds the program there";
+#else
+    const int scaleCount = 8;
+    std::vector<std::unique_ptr<Scale>> scales;
+    QByteArray list;
+    for (int i = 0; i < scaleCount; ++i) {
+        scales.push_back(std::make_unique<Scale>(QStringLiteral("127.0.15.%1").arg(i + 1)));
+        ASSERT_TRUE(scales.back()->Start({QStringLiteral("--sales"), QString::number(i + 1)}));
+        list += scales.back()->Address().toLatin1() + "\r\n";
+    }
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("Scales.txt"), list);
+    folder.WriteSettings("[Global]\r\nAutoload=10");
+    const ProgramResult result = RunProgram(
+        folder, {QStringLiteral("READ"), QStringLiteral("8"), QStringLiteral("0")},
+        {QStringLiteral("--console"), QStringLiteral("--parallel"), QString::number(scaleCount)},
+        180000, [] {
+            // A few scales' worth beyond the program's own under the hard limit, one's under the
+            // soft one.
+            const rlimit files{24, 88};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        });
+
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    for (int i = 0; i < scaleCount; ++i) {
+        const QString sales = QStringLiteral("Transact127.0.15.%1.csv").arg(i + 1);
+        EXPECT_TRUE(QFileInfo::exists(folder.File(sales))) << sales.toStdString();
+    }
+    const QRegularExpressionMatch served =
+        QRegularExpression(QStringLiteral("Scales Served At Once: up to (\\d+)"))
+            .match(QString::fromUtf8(folder.Read(QStringLiteral("Tv.log"))));
+    ASSERT_TRUE(served.hasMatch());
+    EXPECT_GT(served.captured(1).toInt(), 1);
+    EXPECT_LT(served.captured(1).toInt(), scaleCount);
+    // Said once, on standard error as the other warnings are, and in the log.
+    EXPECT_EQ(result.errors.count(QStringLiteral("(88)")), 1) << result.errors.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("Tv.log")).count("(88)"), 1);
+#endif
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,13 @@ inline ProgramResult FinishProgram(QProcess& process, int timeoutMs) {
 inline ProgramResult RunProgram(const ProgramFolder& folder,
                                 const QStringList& arguments,
                                 const QStringList& options = {QStringLiteral("--console")},
-                                int timeoutMs = 60000) {
+                                int timeoutMs = 60000,
+                                const std::function<void()>& inChild = {}) {
     EnsureApplication();
     QProcess process;
+    // Run in the child between fork and exec: only calls that are safe there.
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.setWorkingDirectory(folder.Path());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());

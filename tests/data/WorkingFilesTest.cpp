@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "Support.h"
+#include "data/FileIO.h"
 #include "data/WorkingFiles.h"
 
 using namespace tarvonix;
@@ -31,6 +32,38 @@ TEST(WorkingFiles, NamesMatchUnderAnyCase) {
     EXPECT_TRUE(RemoveWorkingFile(folder.path(), QStringLiteral("PRODUCTS.dat")));
     EXPECT_TRUE(folder.names().isEmpty());
     EXPECT_FALSE(RemoveWorkingFile(folder.path(), QStringLiteral("products.dat")));
+}
+
+// The names listed once answer as WorkingFilePath does while the moves and removals change them.
+TEST(WorkingFiles, MovesMatchTheNamesAsTheyStand) {
+    test::Folder folder;
+    folder.write(QStringLiteral("products.dat"), "imported");
+    folder.write(QStringLiteral("TRANSACT.DAT"), "old sales");
+    const QString parts[] = {QStringLiteral("a.tarvonix-part"), QStringLiteral("b.tarvonix-part")};
+    for (const QString& part : parts) {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(part));
+        for (const char* name : {"/Products.dat", "/Transact.dat"})
+            ASSERT_FALSE(folder.write(part + QLatin1String(name), part.toUtf8()).isEmpty());
+    }
+    ASSERT_FALSE(folder.write(parts[0] + QStringLiteral("/Summary1.dat"), "first").isEmpty());
+    ASSERT_FALSE(folder.write(parts[1] + QStringLiteral("/SUMMARY1.DAT"), "second").isEmpty());
+
+    WorkingFolderNames names(folder.path());
+    EXPECT_TRUE(names.Remove(QStringLiteral("transact.dat")));
+    MoveFilesInto(folder.file(parts[0]), names);
+    EXPECT_FALSE(names.Remove(QStringLiteral("Text.dat")));
+    MoveFilesInto(folder.file(parts[1]), names);
+
+    // Each file took the place of the one its name matched, in that one's spelling, also of one
+    // that an earlier move put there.
+    EXPECT_EQ(folder.names(),
+              QStringList({QStringLiteral("Summary1.dat"), QStringLiteral("Transact.dat"),
+                           QStringLiteral("products.dat")}));
+    EXPECT_EQ(folder.read(QStringLiteral("products.dat")), parts[1].toUtf8());
+    EXPECT_EQ(folder.read(QStringLiteral("Transact.dat")), parts[1].toUtf8());
+    EXPECT_EQ(folder.read(QStringLiteral("Summary1.dat")), "second");
+    for (const QString& part : parts)
+        EXPECT_FALSE(QFileInfo::exists(folder.file(part)));
 }
 
 TEST(WorkingFiles, PatternAndRename) {
