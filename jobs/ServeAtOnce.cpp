@@ -1,10 +1,6 @@
 #include "jobs/ServeAtOnce.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 
 #include "data/FileIO.h"
 #include "data/WorkingFiles.h"
+#include "jobs/ScaleIdentity.h"
 #include "link/SerialPort.h"
 #include "protocol/ScaleFileNames.h"
 
@@ -39,79 +36,6 @@ private:
     CountingBar bar_;
 };
 
-QString AddressKey(QHostAddress address) {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        address = QHostAddress(ipv4);  // "::ffff:127.0.0.2" is 127.0.0.2
-    return QStringLiteral("ip:") + address.toString();
-}
-
-// What tells one scale apart from another, however the list spells it: two spellings of one
-// address ("127.0.1.1", "127.000.001.001"), a host name and an address it resolves to, or two
-// names of one serial device are one scale, which two workers must never serve at once. Lines
-// that share any of these keys are one scale.
-QStringList ScaleIdentity(const ScaleEntry& scale, QHash<QString, QList<QHostAddress>>& resolved) {
-    if (!scale.IsSerial()) {
-        // Parsed as the connection parses it.
-        const QHostAddress address(scale.Host());
-        if (!address.isNull())
-            return {AddressKey(address)};
-        const QString host = scale.Host().toLower();
-        if (!resolved.contains(host))
-            resolved.insert(host, QHostInfo::fromName(host).addresses());
-        QStringList keys{QStringLiteral("host:") + host};
-        for (const QHostAddress& each : resolved.value(host))
-            keys << AddressKey(each);
-        return keys;
-    }
-    const int port = scale.PortNumber();
-    const QString device = port != 0 ? PortDevice(port) : QString();
-    if (device.isEmpty())
-        return {QStringLiteral("item:") + scale.item};
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return {QStringLiteral("device:") + (canonical.isEmpty() ? device : canonical)};
-}
-
-// The lines of one scale, each group in list order, the groups in the order of their first line.
-std::vector<std::vector<size_t>> GroupByScale(const std::vector<QStringList>& identities) {
-    std::vector<size_t> parent(identities.size());
-    for (size_t index = 0; index < parent.size(); ++index)
-        parent[index] = index;
-    const auto root = [&](size_t index) {
-        while (parent[index] != index)
-            index = parent[index] = parent[parent[index]];
-        return index;
-    };
-    QHash<QString, size_t> lineOf;
-    for (size_t index = 0; index < identities.size(); ++index) {
-        for (const QString& key : identities[index]) {
-            const auto found = lineOf.constFind(key);
-            if (found == lineOf.cend()) {
-                lineOf.insert(key, index);
-                continue;
-            }
-            // The earlier line stays the group's root, so that groups keep list order.
-            const size_t a = root(*found), b = root(index);
-            if (a != b)
-                parent[std::max(a, b)] = std::min(a, b);
-        }
-    }
-    std::vector<std::vector<size_t>> groups;
-    QHash<size_t, size_t> groupOf;
-    for (size_t index = 0; index < identities.size(); ++index) {
-        const size_t top = root(index);
-        const auto found = groupOf.constFind(top);
-        if (found != groupOf.cend()) {
-            groups[*found].push_back(index);
-        } else {
-            groupOf.insert(top, groups.size());
-            groups.push_back({index});
-        }
-    }
-    return groups;
-}
-
 // One ticked scale's place in the job. A worker writes it; the job's thread reads it once
 // its `done` flag is set (release, acquire).
 struct Slot {
@@ -123,9 +47,18 @@ struct Slot {
     std::exception_ptr error;
 };
 
-}  // namespace
+// What the workers and the job's thread share while the scales are served.
+struct Shared {
+    explicit Shared(size_t slots) : done(slots) {}
 
-void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
+    std::vector<std::atomic_bool> done;  // one per slot, set when its worker is through with it
+    std::atomic_bool stop{false};        // no further scale is to be started
+    std::atomic_int running{0};          // scales under way
+    std::atomic_size_t nextGroup{0};     // the next scale a worker takes
+};
+
+// The ticked scales in list order, each recorded as not served until a worker serves it.
+std::vector<Slot> TickedSlots(const JobRun& run, ScaleOutcome::Job job) {
     std::vector<Slot> slots;
     for (qsizetype index = 0; index < run.scales.size(); ++index) {
         const ScaleEntry& scale = run.scales[index];
@@ -136,85 +69,89 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             slots.push_back(std::move(slot));
         }
     }
-    const int total = int(slots.size());
-    if (total == 0)
+    return slots;
+}
+
+// A folder of its own for each scale's files, in the working folder.
+void MakePartFolders(const QString& workingFolder, std::vector<Slot>& slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i].folder =
+            QDir(workingFolder)
+                .filePath(QStringLiteral("scale%1").arg(i + 1) + QLatin1String(TemporarySuffix));
+        // Made new: whatever stands in its place (a link included) goes as what it is.
+        RemoveEntry(slots[i].folder);
+        if (!QDir().mkdir(slots[i].folder))
+            throw FileError::FromText(
+                Translated("Files", "Cannot create the folder \"%1\"").arg(slots[i].folder));
+    }
+}
+
+// The items of one scale (one address, one serial device), as groups of slots.
+std::vector<std::vector<size_t>> GroupSlotsByScale(const std::vector<Slot>& slots) {
+    QHash<QString, QList<QHostAddress>> resolved;
+    std::vector<QStringList> identities;
+    for (const Slot& slot : slots)
+        identities.push_back(ScaleIdentity(*slot.scale, resolved));
+    return GroupByScale(identities);
+}
+
+// One scale on a worker, with a run of its own that starts from what the job's run knows;
+// none once a stop is asked for.
+void ServeSlot(JobRun& run, const ScaleWork& work, Slot& mine, Shared& shared) {
+    if (shared.stop.load(std::memory_order_acquire))
         return;
-    // Only the download writes files of its own into the folder.
-    if (job == ScaleOutcome::Job::Download) {
-        for (int i = 0; i < total; ++i) {
-            slots[size_t(i)].folder = QDir(run.workingFolder)
-                                          .filePath(QStringLiteral("scale%1").arg(i + 1) +
-                                                    QLatin1String(TemporarySuffix));
-            // Made new: whatever stands in its place (a link included) goes as what it is.
-            RemoveEntry(slots[size_t(i)].folder);
-            if (!QDir().mkdir(slots[size_t(i)].folder))
-                throw FileError::FromText(Translated("Files", "Cannot create the folder \"%1\"")
-                                              .arg(slots[size_t(i)].folder));
-        }
+    WorkerView view(run.view, shared.stop);
+    JobRun scaleRun(mine.folder.isEmpty() ? run.workingFolder : mine.folder, run.settings, view);
+    scaleRun.plan = run.plan;
+    scaleRun.scalePort = run.scalePort;
+    scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
+    scaleRun.ownSerialPort = true;
+    scaleRun.finalFolder = run.workingFolder;
+    scaleRun.heldFiles = run.heldFiles;
+    mine.served = true;
+    shared.running.fetch_add(1, std::memory_order_relaxed);
+    try {
+        ServeScale(scaleRun, *mine.scale, work, mine.outcome);
+    } catch (...) {
+        mine.error = std::current_exception();
+        shared.stop.store(true, std::memory_order_release);
     }
+    shared.running.fetch_sub(1, std::memory_order_relaxed);
+    mine.conversionError = scaleRun.conversionError;
+}
 
-    std::vector<std::atomic_bool> done(slots.size());
-    std::atomic_bool stop{false};
-    std::atomic_int running{0};
-    // The items of one scale (one address, one serial device) are served by one worker, one
-    // after another in list order, as a run one after another serves them: two items on one
-    // port take turns, and a scale listed twice never gets two uploads at once.
-    std::vector<std::vector<size_t>> groups;
-    {
-        QHash<QString, QList<QHostAddress>> resolved;
-        std::vector<QStringList> identities;
-        for (const Slot& slot : slots)
-            identities.push_back(ScaleIdentity(*slot.scale, resolved));
-        groups = GroupByScale(identities);
-    }
-    // Each serial scale opens a port of its own; the process's port must not hold one of them.
-    if (std::any_of(slots.cbegin(), slots.cend(),
-                    [](const Slot& slot) { return slot.scale->IsSerial(); }))
-        ClosePort();
-
-    const QString state = JobState(job);
-    run.view.ShowScalesServed(state, 0, total, nullptr);
-
-    const auto serve = [&](Slot& mine) {
-        if (!stop.load(std::memory_order_acquire)) {
-            WorkerView view(run.view, stop);
-            JobRun scaleRun(mine.folder.isEmpty() ? run.workingFolder : mine.folder, run.settings,
-                            view);
-            scaleRun.plan = run.plan;
-            scaleRun.scalePort = run.scalePort;
-            scaleRun.outcomes = run.outcomes;  // what earlier jobs did: the erase asks
-            scaleRun.ownSerialPort = true;
-            scaleRun.finalFolder = run.workingFolder;
-            scaleRun.heldFiles = run.heldFiles;
-            mine.served = true;
-            running.fetch_add(1, std::memory_order_relaxed);
-            try {
-                ServeScale(scaleRun, *mine.scale, work, mine.outcome);
-            } catch (...) {
-                mine.error = std::current_exception();
-                stop.store(true, std::memory_order_release);
-            }
-            running.fetch_sub(1, std::memory_order_relaxed);
-            mine.conversionError = scaleRun.conversionError;
-        }
-        done[size_t(&mine - slots.data())].store(true, std::memory_order_release);
-    };
-    // As many workers as scales may be served at once, each taking the next scale's items.
+// Starts as many workers on `pool` as scales may be served at once, each taking the next
+// scale's items. The items of one scale are served by one worker, one after another in list
+// order, as a run one after another serves them: two items on one port take turns, and a scale
+// listed twice never gets two uploads at once.
+void ServeGroups(QThreadPool& pool,
+                 JobRun& run,
+                 const ScaleWork& work,
+                 std::vector<Slot>& slots,
+                 const std::vector<std::vector<size_t>>& groups,
+                 Shared& shared) {
     const int workers = std::min(run.parallel, int(groups.size()));
-    std::atomic_size_t nextGroup{0};
-    const auto takeScales = [&] {
-        for (size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
-            for (const size_t index : groups[group])
-                serve(slots[index]);
+    const auto takeScales = [&run, &work, &slots, &groups, &shared] {
+        for (size_t group = shared.nextGroup++; group < groups.size(); group = shared.nextGroup++) {
+            for (const size_t index : groups[group]) {
+                ServeSlot(run, work, slots[index], shared);
+                shared.done[index].store(true, std::memory_order_release);
+            }
         }
     };
     // A thread each: a scale's work is blocking code over its link, as when served alone.
-    QThreadPool pool;
     pool.setMaxThreadCount(workers);
     for (int worker = 0; worker < workers; ++worker)
         pool.start(takeScales);
+}
 
-    // The job's thread keeps the view painted and tells of each scale as it finishes.
+// Keeps the view painted until every slot is done, tells of each scale as it finishes and
+// passes a stop asked for on to the workers.
+void WatchUntilDone(JobRun& run,
+                    const QString& state,
+                    const std::vector<Slot>& slots,
+                    Shared& shared) {
+    const int total = int(slots.size());
     std::vector<bool> told(slots.size(), false);
     run.progress.ScalesAtOnce(0, 0, total);
     int doneShown = 0, runningShown = 0;
@@ -223,7 +160,7 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         // takes seconds.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (size_t index = 0; index < slots.size(); ++index) {
-            if (told[index] || !done[index].load(std::memory_order_acquire))
+            if (told[index] || !shared.done[index].load(std::memory_order_acquire))
                 continue;
             told[index] = true;
             ++shown;
@@ -232,7 +169,8 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         }
         // Never more under way than scales not yet told of, in whatever order the counts are
         // seen.
-        const int nowRunning = std::min(running.load(std::memory_order_relaxed), total - shown);
+        const int nowRunning =
+            std::min(shared.running.load(std::memory_order_relaxed), total - shown);
         if (shown != doneShown || nowRunning != runningShown) {
             doneShown = shown;
             runningShown = nowRunning;
@@ -240,37 +178,45 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
         }
         run.view.ProcessEvents();
         if (run.view.StopRequested())
-            stop.store(true, std::memory_order_release);
+            shared.stop.store(true, std::memory_order_release);
     }
-    pool.waitForDone();
-    run.progress.EndJob();
+}
 
-    // A scale's files were received into its own folder; what is told of them names the place
-    // they end up in.
-    const auto finalPaths = [&](const Slot& slot, const Wording& text) {
-        if (slot.folder.isEmpty())
-            return text;
-        return Wording(QString(text.Logged()).replace(slot.folder, run.workingFolder),
-                       QString(text.Shown()).replace(slot.folder, run.workingFolder));
-    };
+// A scale's files were received into its own folder; what is told of them names the place
+// they end up in.
+Wording InWorkingFolder(const Slot& slot, const QString& workingFolder, const Wording& text) {
+    if (slot.folder.isEmpty())
+        return text;
+    return Wording(QString(text.Logged()).replace(slot.folder, workingFolder),
+                   QString(text.Shown()).replace(slot.folder, workingFolder));
+}
+
+// Records the served scales' outcomes and first conversion error in list order; returns the
+// first error that ended a scale's work, if any.
+std::exception_ptr MergeOutcomes(JobRun& run, std::vector<Slot>& slots) {
     std::exception_ptr firstError;
     for (Slot& slot : slots) {
         if (!slot.served)
             continue;
         for (FileOutcome& file : slot.outcome.files)
-            file.error = finalPaths(slot, file.error);
+            file.error = InWorkingFolder(slot, run.workingFolder, file.error);
         run.outcomes << slot.outcome;
         if (slot.conversionError && !run.conversionError) {
             RunError moved(slot.conversionError->bytes(), slot.conversionError->text());
-            moved.SetContext(finalPaths(slot, slot.conversionError->Context()));
+            moved.SetContext(
+                InWorkingFolder(slot, run.workingFolder, slot.conversionError->Context()));
             run.conversionError = moved;
         }
         if (slot.error && !firstError)
             firstError = slot.error;
     }
-    // In list order, so that a later scale's file replaces an earlier one's as it would have.
-    // A scale that received its sales replaced "Transact.dat" before the export renamed it
-    // away: an earlier scale's is gone then too.
+    return firstError;
+}
+
+// Moves each scale's files into the working folder, in list order, so that a later scale's file
+// replaces an earlier one's as it would have. A scale that received its sales replaced
+// "Transact.dat" before the export renamed it away: an earlier scale's is gone then too.
+void MoveReceivedFiles(const JobRun& run, const std::vector<Slot>& slots) {
     WorkingFolderNames working(run.workingFolder);  // listed once for all the moves
     for (const Slot& slot : slots) {
         if (slot.folder.isEmpty())
@@ -283,6 +229,36 @@ void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
             working.Remove(WorkingFile::ReceivedTransactions);
         MoveFilesInto(slot.folder, working);
     }
+}
+
+}  // namespace
+
+void ServeAtOnce(JobRun& run, ScaleOutcome::Job job, const ScaleWork& work) {
+    std::vector<Slot> slots = TickedSlots(run, job);
+    if (slots.empty())
+        return;
+    // Only the download writes files of its own into the folder.
+    if (job == ScaleOutcome::Job::Download)
+        MakePartFolders(run.workingFolder, slots);
+    const std::vector<std::vector<size_t>> groups = GroupSlotsByScale(slots);
+    // Each serial scale opens a port of its own; the process's port must not hold one of them.
+    if (std::any_of(slots.cbegin(), slots.cend(),
+                    [](const Slot& slot) { return slot.scale->IsSerial(); }))
+        ClosePort();
+
+    const QString state = JobState(job);
+    run.view.ShowScalesServed(state, 0, int(slots.size()), nullptr);
+    Shared shared(slots.size());
+    {
+        QThreadPool pool;
+        ServeGroups(pool, run, work, slots, groups, shared);
+        WatchUntilDone(run, state, slots, shared);
+        pool.waitForDone();
+    }
+    run.progress.EndJob();
+
+    const std::exception_ptr firstError = MergeOutcomes(run, slots);
+    MoveReceivedFiles(run, slots);
     if (firstError)
         std::rethrow_exception(firstError);
 }
