@@ -36,6 +36,22 @@ BlockReadReply OpenAndReadFirstBlock(TcpLink& link) {
     return JudgeBlockReadReply(ReadReply(link));
 }
 
+// A scale played by a plain server in the test, so that it answers exactly when the test wants.
+struct PlayedScale {
+    QTcpServer server;
+    TcpLink link;
+    QTcpSocket* scale = nullptr;
+
+    // Listens on `address` and connects the link to it; false when either fails.
+    bool Connect(const QString& address) {
+        if (!server.listen(QHostAddress(address), ScalePort) || !link.Connect(address) ||
+            !server.waitForNewConnection(3000))
+            return false;
+        scale = server.nextPendingConnection();
+        return scale != nullptr;
+    }
+};
+
 }  // namespace
 
 TEST(TcpLink, ExchangesFramesWithTheSimulator) {
@@ -121,16 +137,11 @@ TEST(TcpLink, ConnectFailsWhenNoScaleListens) {
     EXPECT_TRUE(ReadReply(link).isEmpty());
 }
 
-// The late answer is played by a plain server in the test, so that it comes exactly when the
-// test wants it.
 TEST(TcpLink, BytesWaitingBeforeARequestAreDropped) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.1.6")), ScalePort));
-    TcpLink link;
-    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.6")));
-    ASSERT_TRUE(server.waitForNewConnection(3000));
-    QTcpSocket* scale = server.nextPendingConnection();
-    ASSERT_NE(scale, nullptr);
+    PlayedScale played;
+    ASSERT_TRUE(played.Connect(QStringLiteral("127.0.1.6")));
+    TcpLink& link = played.link;
+    QTcpSocket* scale = played.scale;
 
     scale->write(Hex("F855CE0100800000"));  // a late answer to an earlier request
     ASSERT_TRUE(scale->waitForBytesWritten(1000));
@@ -149,13 +160,10 @@ TEST(TcpLink, BytesWaitingBeforeARequestAreDropped) {
 // next read: the request that meets it is the one left unanswered, as when the close comes a
 // moment later.
 TEST(TcpLink, AClosedConnectionCountsAtTheReadThatFindsNothing) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.1.7")), ScalePort));
-    TcpLink link;
-    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.1.7")));
-    ASSERT_TRUE(server.waitForNewConnection(3000));
-    QTcpSocket* scale = server.nextPendingConnection();
-    ASSERT_NE(scale, nullptr);
+    PlayedScale played;
+    ASSERT_TRUE(played.Connect(QStringLiteral("127.0.1.7")));
+    TcpLink& link = played.link;
+    QTcpSocket* scale = played.scale;
     link.DiscardInput();
     ASSERT_TRUE(SendFrame(link, CommandOpen, 0));
     ASSERT_TRUE(link.ReadOnce(QDeadlineTimer(50), nullptr).isEmpty());  // no answer in time
