@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 #include "data/ScaleFileKinds.h"
 
 namespace tarvonix {
@@ -32,8 +34,18 @@ inline constexpr const char* ScaleFileName(int number) {
     return kind ? kind->sharedName : nullptr;
 }
 
-static_assert(ScaleFileName(ProductsFile) && ScaleFileName(ScaleFileCount) &&
-                  !ScaleFileName(ScaleFileCount + 1) && !ScaleFileName(ProductAdditionsFile),
-              "every file a scale holds has its name, and no other number has one");
+// Checked by number alone: a sanitized build cannot compare a table's addresses with null in a
+// constant expression.
+constexpr bool KindsInNumberOrder() {
+    for (int number = 1; number <= ScaleFileCount; ++number) {
+        if (ScaleFileKinds[number - 1].number != number)
+            return false;
+    }
+    return std::size(ScaleFileKinds) == ScaleFileCount + 1 &&
+           ScaleFileKinds[ScaleFileCount].number == ProductAdditionsFile;
+}
+static_assert(
+    KindsInNumberOrder(),
+    "every file a scale holds has its kind, in order, and only the added products follow");
 
 }  // namespace tarvonix
