@@ -89,6 +89,7 @@ int OpenFolder(const Folder& at, const QString& name, Folder* folder) {
     return folder->fd < 0 ? errno : 0;
 }
 
+// Opened only to read and to name what is in it: its close has nothing to report.
 void CloseFolder(const Folder& folder) {
     if (folder.fd >= 0)
         ::close(folder.fd);

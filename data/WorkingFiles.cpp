@@ -127,13 +127,7 @@ bool WorkingFileExists(const QString& folder, const QString& name) {
 }
 
 bool RemoveWorkingFile(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    bool removed = false;
-    for (const QString& entry : Entries(folder)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            removed = QFile::remove(dir.filePath(entry)) || removed;
-    }
-    return removed;
+    return WorkingFolderNames(folder).Remove(name);
 }
 
 QStringList MatchWorkingFiles(const QString& folder, const QString& pattern) {

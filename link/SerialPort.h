@@ -72,8 +72,9 @@ private:
 };
 
 // Whether a scale's address names a serial port: "COM" and a digit, as the search lists them
-// ("COM2"). "COM0" and "COM12" are ports too, told as ones that do not open; anything else, a
-// host such as "Cashier" or "com3" included, is reached on the network.
+// ("COM2"). "COM0" is a port too, told as one that does not open, and "COM12" names port 1 by
+// its fourth character, as every serial item does; anything else, a host such as "Cashier" or
+// "com3" included, is reached on the network.
 bool IsSerialAddress(QStringView address);
 
 // The device that "COMn" opens: /dev/ttyS(n-1), on Windows the port COMn itself, unless [Ports]

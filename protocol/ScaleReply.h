@@ -17,10 +17,10 @@ inline constexpr quint8 ReplyBlockWritten = 0x82;  // the acknowledgement of com
 
 // How an uploaded block fared.
 enum class BlockVerdict {
-    Accepted = 0,    // acknowledged: reply code 82 hex
-    Refused = 1,     // "C"
-    NoReply = 2,     // fewer than 6 bytes
-    WrongReply = 3,  // any other code ("F", 80 hex, a reply to another command): not taken
+    Accepted,    // acknowledged: reply code 82 hex
+    Refused,     // "C"
+    NoReply,     // fewer than 6 bytes
+    WrongReply,  // any other code ("F", 80 hex, a reply to another command): not taken
 };
 
 // The reply to command 130 of uploaded file `fileNumber`. The date frame (file 0) is not judged.

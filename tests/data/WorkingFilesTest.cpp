@@ -37,8 +37,8 @@ TEST(WorkingFiles, NamesMatchUnderAnyCase) {
 // The names listed once answer as WorkingFilePath does while the moves and removals change them.
 TEST(WorkingFiles, MovesMatchTheNamesAsTheyStand) {
     test::Folder folder;
-    folder.write(QStringLiteral("products.dat"), "imported");
-    folder.write(QStringLiteral("TRANSACT.DAT"), "old sales");
+    ASSERT_FALSE(folder.write(QStringLiteral("products.dat"), "imported").isEmpty());
+    ASSERT_FALSE(folder.write(QStringLiteral("TRANSACT.DAT"), "old sales").isEmpty());
     const QString parts[] = {QStringLiteral("a.tarvonix-part"), QStringLiteral("b.tarvonix-part")};
     for (const QString& part : parts) {
         ASSERT_TRUE(QDir(folder.path()).mkpath(part));
